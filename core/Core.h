@@ -1,0 +1,137 @@
+// The core object behind IQEVCore: it owns the analyzers, its own copy of the
+// analysis switches, the page nodes and iterators it hands out, and runs the
+// per-page pipeline.
+#ifndef KOB_CORE_CORE_H
+#define KOB_CORE_CORE_H
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QEVCore.h"
+#include "analysis/AnalysisParams.h"
+#include "core/Strategy.h"
+#include "formula/FormulaParams.h"
+
+class CQEVMainFontAnalyzer;
+class CQEVTypePageAnalyzer;
+class CQEVParaAnalyzer;
+class CQEVTOCAnalyzer;
+class CQEVTableAnalyzer;
+class CQEVTableRegionAnalyzer;
+class CQEVDecoAnalyzer;
+class CQEVFigureAnalyzer;
+class CQEVNewParaAnalyzer;
+class CQEVReadingOrderAnalyzer;
+class CQEVListItemAnalyzer;
+class CQEVFormulaDetector;
+class CQEVSectionAnalyzer;
+class CQEVFormulaStructAnalyzer;
+struct CQEVPageResultCache;
+
+// Default settings that CreateAnalyzers builds each time and hands, piece by
+// piece, to the analyzers it creates.
+struct CQEVAnalysisParams {
+    int m_nMainFontSampleSize = 20;         // pages sampled by the main-font analyzer
+    CQEVTypePageParams m_typePage;
+    CQEVNewParaParams m_newPara;            // handed to nobody: the analyzer builds its own
+    CQEVTOCParams m_toc;
+    CQEVTableRegionParams m_tableRegion;    // handed to nobody
+    CQEVFormulaParams m_formula;            // copied into the process-wide block
+};
+
+class CQEVCore : public IQEVCore {
+public:
+    CQEVCore();
+    ~CQEVCore() override;
+    CQEVCore(const CQEVCore&) = delete;
+    CQEVCore& operator=(const CQEVCore&) = delete;
+
+    int RunMainFontAnalysis(IQEVProgress* pProgress) override;
+    const FontStyle* GetMainNonLatinFont() override;
+    const FontStyle* GetMainLatinFont() override;
+    int AnalyzeParaGroups(int nPage, IQEVProgress* pProgress) override;
+    int GetParaGroups(int nPage, int** ppIds, int* pCount, QEVParaGroupPos** ppMap,
+                      int* pMapLength) override;
+    int FreeParaGroups(int nPage) override;
+    int GetParaGroups2(int nPage, int** ppIds, int* pCount) override;
+    int FreeParaGroups2(int nPage) override;
+    int GetTOCEntryNodes(IQEVPageNode*** pppNodes, int* pCount) override;
+    int GetTOCEntries(QEVTOCEntryRecord** ppEntries, int* pCount) override;
+    int AnalyzeTables(int nPage, void* pArgument) override;
+    int GetTables(int nPage, QEVRect** ppTables, int* pCount) override;
+    int FreeTables(int nPage) override;
+    int Open(IQEVDocumentSource* pSource) override;
+    void Close() override;
+    int GetMessageText(std::wstring* pText) override;
+    int Initialize(IQEVStrategy* pStrategy) override;
+    void SetPagesInMemory(unsigned int nPages) override;
+    int SetTempDirectory(const wchar_t* szPath) override;
+    int AnalyzePage(int nPage, IQEVProgress* pProgress) override;
+    int GetPageType(int nPage, int* pType) override;
+    int SetDefaultReadDirection(int nDirection, bool bForce) override;
+    int SetReadDirection(int nPage, int nDirection) override;
+    int GetReadDirection(int nPage, int* pDirection) override;
+    int GetTypePageBox(int nPage, QEVRect* pBox) override;
+    int SetTypePageBox(int nPage, const QEVRect* pBox) override;
+    int GetPageNode(int nPage, IQEVPageNode** ppNode) override;
+    int RunTOCAnalysis(IQEVProgress* pProgress) override;
+    int GetTOCEntryIterator(IQEVTOCEntryIterator** ppIterator) override;
+    int AnalyzeSections() override;
+    int GetSectionIterator(IQEVSectionIterator** ppIterator) override;
+    int ExportLogicalXML(int nPage, const wchar_t* szPath) override;
+    int ExportPhysicalXML(int nPage, const wchar_t* szPath) override;
+    int GetObjectBoxes(int nPage, int nKind, int* pCount, QEVRect** ppBoxes) override;
+    void FreeRecords(void** ppRecords) override;
+    void LoadFormulaGlyphMap(const std::wstring& strPdfPath) override;
+    void SetFormulaPage(int nPage) override;
+    int ExportFormulaMathML(const double box[4], const std::string& strPath) override;
+    void GetFormulaLineSamples(std::vector<QEVRect>** ppBoxes,
+                               std::vector<std::vector<double> >** ppFeatures) override;
+    std::vector<QEVRect>* GetFormulaRegionBoxes() override;
+    std::vector<QEVRect>* GetEmbeddedFormulaBoxes() override;
+
+    // Behind the interface; answers 0.
+    int GetEmbeddedFormulaBoxesCode() { return 0; }
+
+    // Inspection for tests: which analyzers exist, and the core's switches.
+    struct AnalyzerSet {
+        bool bMainFont, bTypePage, bParaGroup, bTOC, bTable, bTableRegion, bDeco, bFigure,
+            bNewPara, bReadingOrder, bListItem, bFormulaDetector, bSection, bFormulaStruct;
+    };
+    AnalyzerSet GetAnalyzerSet() const;
+    const CQEVStrategy& GetSwitches() const { return m_switches; }
+
+private:
+    int CreateAnalyzers();
+    // The section analyzer goes only with the document: a section analysis
+    // that re-initialises the core must survive a failed Initialize.
+    void DestroyAnalyzers(bool bWithSections);
+
+    IQEVDocumentSource* m_pSource;
+    std::unique_ptr<CQEVMainFontAnalyzer> m_pMainFont;
+    std::unique_ptr<CQEVTypePageAnalyzer> m_pTypePage;
+    std::unique_ptr<CQEVParaAnalyzer> m_pParaGroup;
+    std::unique_ptr<CQEVTOCAnalyzer> m_pTOC;
+    std::unique_ptr<CQEVTableAnalyzer> m_pTable;
+    std::unique_ptr<CQEVTableRegionAnalyzer> m_pTableRegion;
+    std::unique_ptr<CQEVDecoAnalyzer> m_pDeco;
+    std::unique_ptr<CQEVFigureAnalyzer> m_pFigure;
+    std::unique_ptr<CQEVNewParaAnalyzer> m_pNewPara;
+    std::unique_ptr<CQEVReadingOrderAnalyzer> m_pReadingOrder;
+    std::unique_ptr<CQEVListItemAnalyzer> m_pListItem;
+    std::unique_ptr<CQEVFormulaDetector> m_pFormulaDetector;
+    std::unique_ptr<CQEVPageResultCache> m_pResultCache;
+    std::unique_ptr<CQEVSectionAnalyzer> m_pSection;
+    std::unique_ptr<CQEVFormulaStructAnalyzer> m_pFormulaStruct;
+    CQEVStrategy m_switches;
+    std::map<int, IQEVPageNode*> m_pageNodes;
+    bool m_bMainFontDone;
+    bool m_bTOCDone;
+    bool m_bSectionsDone;
+    IQEVTOCEntryIterator* m_pTOCIterator;
+    IQEVSectionIterator* m_pSectionIterator;
+};
+
+#endif

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Builds kob and runs its tests. With --sanitize the build uses AddressSanitizer
+# and UndefinedBehaviorSanitizer, and any report fails the run.
+set -eu
+cd "$(dirname "$0")/.."
+
+build=build
+flags=""
+if [ "${1:-}" = "--sanitize" ]; then
+    build=build-asan
+    flags="-DKOB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+fi
+jobs=$(nproc)
+
+cmake -S . -B "$build" -G Ninja $flags >/dev/null
+cmake --build "$build" -j "$jobs"
+cd "$build"
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
+    ctest --output-on-failure -j "$jobs"
