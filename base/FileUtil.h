@@ -1,0 +1,20 @@
+// Reading a whole file as UTF-16 text, and finding the folder of a loaded
+// module (the SVM models lie beside the library).
+#ifndef KOB_BASE_FILEUTIL_H
+#define KOB_BASE_FILEUTIL_H
+
+#include <string>
+
+// Reads every byte of the file at the narrow path and takes them as UTF-16
+// little-endian code units, up to the first unit 0. A byte-order mark stays
+// in the text as U+FEFF; an odd last byte is ignored. "" when the file
+// cannot be opened or read.
+std::wstring ReadFileAsWString(const std::string& sPath);
+
+// The folder, with its trailing '/', of the loaded module whose file name
+// (base name, case kept) is sModule; "kob.dll" names this library's own
+// file, libkob.so. The main program counts as a module too. "" when no
+// module of that name is loaded or its path cannot be found.
+std::string GetModuleDirectory(const std::string& sModule);
+
+#endif

@@ -1,0 +1,65 @@
+#include "core/DisjointSet.h"
+
+#include <climits>
+#include <new>
+
+#include "base/Assert.h"
+
+CDisjointSet::CDisjointSet() : m_nCount(0), m_nCapacity(0) {}
+
+CDisjointSet::~CDisjointSet() = default;
+
+void CDisjointSet::Resize(unsigned n)
+{
+    if (n > static_cast<unsigned>(INT_MAX))
+        throw std::bad_alloc();  // parents are ints
+    if (n > m_nCapacity) {
+        unsigned nCapacity = 1;
+        while (nCapacity < n)
+            nCapacity <<= 1;
+        m_vParent.resize(nCapacity, -1);
+        m_nCapacity = nCapacity;
+    }
+    // Entries past the old count may hold values from before a shrink.
+    for (unsigned i = m_nCount; i < n; ++i)
+        m_vParent[i] = -1;
+    m_nCount = n;
+}
+
+int CDisjointSet::Find(int x)
+{
+    QEV_ASSERT(x >= 0 && static_cast<unsigned>(x) < m_nCount);
+    int nRoot = x;
+    while (m_vParent[nRoot] >= 0)
+        nRoot = m_vParent[nRoot];
+    while (m_vParent[x] >= 0) {
+        int nNext = m_vParent[x];
+        m_vParent[x] = nRoot;
+        x = nNext;
+    }
+    return nRoot;
+}
+
+void CDisjointSet::Union(int a, int b)
+{
+    int ra = Find(a);
+    int rb = Find(b);
+    if (ra == rb)
+        return;
+    if (m_vParent[ra] < m_vParent[rb]) {  // ra's set is strictly larger
+        m_vParent[ra] += m_vParent[rb];
+        m_vParent[rb] = ra;
+    } else {
+        m_vParent[rb] += m_vParent[ra];
+        m_vParent[ra] = rb;
+    }
+}
+
+unsigned CDisjointSet::CountSets() const
+{
+    unsigned nSets = 0;
+    for (unsigned i = 0; i < m_nCount; ++i)
+        if (m_vParent[i] < 0)
+            ++nSets;
+    return nSets;
+}
