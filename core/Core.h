@@ -101,7 +101,7 @@ public:
             bNewPara, bReadingOrder, bListItem, bFormulaDetector, bSection, bFormulaStruct;
     };
     AnalyzerSet GetAnalyzerSet() const;
-    const CQEVStrategy& GetSwitches() const { return m_switches; }
+    CQEVStrategy GetSwitches() const { return m_switches; }
 
 private:
     int CreateAnalyzers();

@@ -1,5 +1,6 @@
 #include "core/PageModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -101,10 +102,11 @@ int CQEVPageModel::AddChars(QEVTextList* pTexts)
     try {
         // Allocated once: characters point into this buffer.
         m_glyphText.assign(2 * nCount, L'\0');
-        m_pTree->Reserve(nCount);
     } catch (const std::bad_alloc&) {
         return QEV_E_OUTOFMEMORY;
     }
+    if (m_pTree->Reserve(nCount) != QEV_OK)
+        return QEV_E_OUTOFMEMORY;
     CQEVContentTreeNode* pRoot = m_pTree->GetRoot();
     size_t nIndex = 0;
     for (QEVTextList* pNode = pTexts; pNode; pNode = pNode->pNext) {
@@ -143,11 +145,8 @@ int CQEVPageModel::AddImages(QEVImageList* pImages)
     size_t nCount = 0;
     for (QEVImageList* pNode = pImages; pNode; pNode = pNode->pNext)
         ++nCount;
-    try {
-        m_pTree->Reserve(nCount);
-    } catch (const std::bad_alloc&) {
+    if (m_pTree->Reserve(nCount) != QEV_OK)
         return QEV_E_OUTOFMEMORY;
-    }
     CQEVContentTreeNode* pRoot = m_pTree->GetRoot();
     for (QEVImageList* pNode = pImages; pNode; pNode = pNode->pNext) {
         const PhyImage* pImage = pNode->pData;
@@ -174,11 +173,8 @@ int CQEVPageModel::AddPaths(QEVPathList* pPaths)
     size_t nCount = 0;
     for (QEVPathList* pNode = pPaths; pNode; pNode = pNode->pNext)
         ++nCount;
-    try {
-        m_pTree->Reserve(nCount);
-    } catch (const std::bad_alloc&) {
+    if (m_pTree->Reserve(nCount) != QEV_OK)
         return QEV_E_OUTOFMEMORY;
-    }
     CQEVContentTreeNode* pRoot = m_pTree->GetRoot();
     for (QEVPathList* pNode = pPaths; pNode; pNode = pNode->pNext) {
         const PhyPath* pPath = pNode->pData;
@@ -197,11 +193,9 @@ int CQEVPageModel::AddPaths(QEVPathList* pPaths)
         pContent->SetFillColor(pPath->FillColor);
         pContent->SetStrokeColor(pPath->StrokeColor);
         pContent->SetOpacities(pPath->FillOpacity, pPath->StrokeOpacity);
-        try {
-            pContent->SetPathOps(pPath->Ops);
-        } catch (const std::bad_alloc&) {
-            return QEV_E_OUTOFMEMORY;
-        }
+        nCode = pContent->SetPathOps(pPath->Ops);
+        if (nCode != QEV_OK)
+            return nCode;
         pContent->SetClipBox(pPath->ClipBox);
         QEVRect box = pPath->BBox;
         if (IsBuildableRect(&pPath->ClipBox))
@@ -329,7 +323,7 @@ int CQEVPageModel::GetObjectBoxes(int nKind, int* pCount, QEVRect** ppBoxes) con
         while (objects.MoveNext()) {
             PageObj obj;
             objects.Current(&obj);
-            boxes.push_back(obj.pContent->GetBox());
+            boxes.push_back(*obj.pContent->GetBox());
         }
         if (boxes.empty())
             return QEV_OK;

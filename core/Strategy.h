@@ -5,7 +5,7 @@
 
 #include "QEVStrategy.h"
 
-class CQEVStrategy : public IQEVStrategy {
+class CQEVStrategy final : public IQEVStrategy {
 public:
     CQEVStrategy() { Reset(); }
     CQEVStrategy(const CQEVStrategy&) = default;

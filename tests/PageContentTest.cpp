@@ -304,7 +304,10 @@ void ExpectSameOps(const std::vector<PathOP>& expected, const PathOP* pHead)
     for (const PathOP& op : expected) {
         ASSERT_NE(pHead, nullptr);
         EXPECT_NE(pHead, &op);
-        EXPECT_EQ(std::memcmp(&op, pHead, offsetof(PathOP, next)), 0);
+        // Operands bit for bit (-0.0 must stay negative), then the type; the
+        // padding after OpType is not part of the value.
+        EXPECT_EQ(std::memcmp(&op, pHead, offsetof(PathOP, OpType)), 0);
+        EXPECT_EQ(op.OpType, pHead->OpType);
         pHead = pHead->next;
     }
     EXPECT_EQ(pHead, nullptr);
