@@ -15,6 +15,10 @@
 
 #include "base/StringUtil.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 extern char** environ;
 
 namespace {
@@ -296,7 +300,13 @@ locale_t CommaLocale(std::string* pFolder)
     int nStatus = 0;
     waitpid(pid, &nStatus, 0);
     setenv("LOCPATH", pFolder->c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();  // glibc's newlocale keeps a copy of LOCPATH for good
+#endif
     locale_t loc = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
     unsetenv("LOCPATH");
     return loc;
 }
