@@ -8,10 +8,10 @@
 // it spans an endpoint in the range. A rectangle is reported when both of
 // its axes are.
 //
-//   x:  A |------------|            endpoints in order:  A< B< A> C< B> C>
-//       B        |----------|       spanning lists:       -  A  B  B  C  -
-//       C                 |---|
-//   query       [  ]                 range: B<  -> B, and A (spans B<)
+//   x:  A |------------|              endpoints in order:  A< B< A> C< B> C>
+//       B       |------------|        spanning lists:      -  A  B  B  C  -
+//       C                    |---|
+//   query     [    ]                  in range: B<, so B, and A, which spans B<
 //
 // An interval that contains the whole query range while no endpoint at all
 // lies inside it is not reported. The passes query with search boxes grown
