@@ -11,7 +11,7 @@
 
 namespace {
 
-// The name under which the Parts of the design look this library up.
+// The Windows-style name under which callers look this library up.
 const char kWindowsLibraryName[] = "kob.dll";
 const char kLibraryFileName[] = "libkob.so";
 
