@@ -1,13 +1,224 @@
 #include "core/PageExporter.h"
 
-#include "QEVTypes.h"
+#include <memory>
+#include <new>
 
-int CQEVPageLogExporter::Export(const wchar_t*, CQEVPageModel*)
+#include "QEVTypes.h"
+#include "base/StringUtil.h"
+#include "core/ContentTree.h"
+#include "core/PageContent.h"
+#include "core/PageModel.h"
+#include "xml/AttributeWriters.h"
+#include "xml/XMLWriter.h"
+
+namespace {
+
+// The types of the logical export, one "ContentGroup" each, in file order.
+// Regions, table-of-contents entries and items, formulas and the root are
+// not exported.
+const uint32_t kLogicalGroups[] = {
+    CONTENT_CHAR,     CONTENT_IMAGE,       CONTENT_PATH,      CONTENT_PATHLINE,
+    CONTENT_PATHNONLINE, CONTENT_TEXTLINE, CONTENT_TEXTCAPTION, CONTENT_COMPIMAGE,
+    CONTENT_TABLE,    CONTENT_PARA,        CONTENT_BODY,      CONTENT_DECO,
+};
+
+// The leaf types of the physical export, in file order.
+const uint32_t kPhysicalGroups[] = {CONTENT_CHAR, CONTENT_IMAGE, CONTENT_PATH};
+
+std::wstring AsciiToWide(const std::string& s)
 {
-    return QEV_E_FAIL;  // written with the XML writer
+    return std::wstring(s.begin(), s.end());
 }
 
-int CQEVPagePhyExporter::Export(const wchar_t*, CQEVPageModel*)
+// "id", or "id-offset" for a leaf that has an offset.
+std::wstring FormatPID(const CQEVPageLeaf* pLeaf)
 {
-    return QEV_E_FAIL;
+    if (pLeaf->GetOffset() < 0)
+        return AsciiToWide(FormatC("%d", pLeaf->GetID()));
+    return AsciiToWide(FormatC("%d-%d", pLeaf->GetID(), pLeaf->GetOffset()));
+}
+
+// Creates the writer on the path, runs write(writer) and closes the file.
+// A write that reported no code still fails with 1 when output was lost
+// (the last bytes only meet a full disk when the file is closed).
+template <class WriteFn>
+int RunExport(const wchar_t* szPath, CQEVPageModel* pModel, WriteFn write)
+{
+    if (szPath == nullptr || pModel == nullptr)
+        return QEV_E_INVALIDARG;
+    try {
+        // The stream's "Cannot open file!" error passes on to the caller;
+        // the writer is deleted on every path out.
+        std::unique_ptr<CTextStreamXMLWriter> pWriter(new CTextStreamXMLWriter(szPath));
+        int nCode = write(pWriter.get());
+        pWriter->Close();
+        if (nCode != QEV_OK)
+            return nCode;
+        return pWriter->HasError() ? QEV_E_FAIL : QEV_OK;
+    } catch (const std::bad_alloc&) {
+        return QEV_E_OUTOFMEMORY;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Logical export
+// ---------------------------------------------------------------------------
+
+int CQEVPageLogExporter::Export(const wchar_t* szPath, CQEVPageModel* pModel)
+{
+    return RunExport(szPath, pModel,
+                     [this, pModel](CXMLWriter* pWriter) { return WriteDocument(pWriter, pModel); });
+}
+
+int CQEVPageLogExporter::WriteDocument(CXMLWriter* pWriter, CQEVPageModel* pModel)
+{
+    pWriter->StartDocument();
+    pWriter->StartElement(L"Page");
+    if (WriteIntAttr(pWriter, L"PageNum", pModel->GetPageNumber()) ||
+        WriteIntAttr(pWriter, L"PageType", pModel->GetPageType()) ||
+        WriteRectAttr(pWriter, L"CropBox", &pModel->GetClipBox()))
+        return QEV_E_FAIL;
+    pWriter->StartElement(L"Contents");
+    for (uint32_t nType : kLogicalGroups) {
+        int nCode = WriteGroup(pWriter, pModel, nType);
+        if (nCode != QEV_OK)
+            return nCode;
+    }
+    pWriter->EndElement(L"Contents");
+    pWriter->EndElement(L"Page");
+    pWriter->EndDocument();
+    return QEV_OK;
+}
+
+int CQEVPageLogExporter::WriteGroup(CXMLWriter* pWriter, CQEVPageModel* pModel, uint32_t nType)
+{
+    pWriter->StartElement(L"ContentGroup");
+    if (WriteStringAttr(pWriter, L"Label", GetContentTypeName(nType)))
+        return QEV_E_FAIL;
+    CQEVPageObjEnumerator objects = pModel->CreateObjEnumerator(pModel->GetRootHandle(), nType);
+    while (objects.MoveNext()) {
+        PageObj obj;
+        objects.Current(&obj);
+        int nCode = WriteObject(pWriter, pModel, obj.nHandle, obj.pContent);
+        if (nCode != QEV_OK)
+            return nCode;
+    }
+    pWriter->EndElement(L"ContentGroup");
+    return pWriter->HasError() ? QEV_E_FAIL : QEV_OK;
+}
+
+int CQEVPageLogExporter::WriteObject(CXMLWriter* pWriter, CQEVPageModel* pModel, int nHandle,
+                                     IQEVPageContent* pContent)
+{
+    const bool bLeaf = pContent->IsLeaf();
+    const wchar_t* szElement = bLeaf ? L"Leaf" : L"Composite";
+    pWriter->StartElement(szElement);
+    if (WriteStringAttr(pWriter, L"Label", GetContentTypeName(pContent->GetType())) ||
+        WriteIntAttr(pWriter, L"LID", static_cast<int>(pContent->GetLID())) ||
+        WriteIntAttr(pWriter, L"PLID", static_cast<int>(pContent->GetPLID())) ||
+        WriteRectAttr(pWriter, L"BBox", pContent->GetBox()))
+        return QEV_E_FAIL;
+    if (bLeaf) {
+        const CQEVPageLeaf* pLeaf = dynamic_cast<const CQEVPageLeaf*>(pContent);
+        if (pLeaf == nullptr || WriteStringAttr(pWriter, L"PID", FormatPID(pLeaf).c_str()))
+            return QEV_E_FAIL;
+    } else {
+        m_strChildLIDs.clear();
+        const CQEVContentTreeNode* pNode = pModel->GetTree()->GetNode(nHandle);
+        for (const CQEVContentTreeNode* pChild = pNode ? pNode->GetFirstChild() : nullptr;
+             pChild != nullptr; pChild = pChild->GetNextSibling()) {
+            if (!m_strChildLIDs.empty())
+                m_strChildLIDs.push_back(' ');
+            AppendFormatC(&m_strChildLIDs, "%d", static_cast<int>(pChild->GetContent()->GetLID()));
+        }
+        if (WriteStringAttr(pWriter, L"CLIDs", AsciiToWide(m_strChildLIDs).c_str()))
+            return QEV_E_FAIL;
+    }
+    pWriter->EndElement(szElement);
+    return pWriter->HasError() ? QEV_E_FAIL : QEV_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Physical export
+// ---------------------------------------------------------------------------
+
+namespace {
+
+int WritePathOps(CXMLWriter* pWriter, const PathOP* pOps)
+{
+    static const wchar_t* const kOperandNames[7] = {
+        L"Operand0", L"Operand1", L"Operand2", L"Operand3", L"Operand4", L"Operand5", L"Operand6",
+    };
+    for (const PathOP* pOp = pOps; pOp != nullptr; pOp = pOp->next) {
+        const double aOperands[7] = {pOp->Operand0, pOp->Operand1, pOp->Operand2, pOp->Operand3,
+                                     pOp->Operand4, pOp->Operand5, pOp->Operand6};
+        pWriter->StartElement(L"PathOP");
+        if (WriteIntAttr(pWriter, L"OpType", pOp->OpType))
+            return QEV_E_FAIL;
+        for (int i = 0; i < 7; ++i) {
+            if (WriteDoubleHexAttr(pWriter, kOperandNames[i], aOperands[i]))
+                return QEV_E_FAIL;
+        }
+        pWriter->EndElement(L"PathOP");
+    }
+    return QEV_OK;
+}
+
+int WritePhysicalLeaf(CXMLWriter* pWriter, const IQEVPageContent* pContent)
+{
+    const CQEVPageLeaf* pLeaf = dynamic_cast<const CQEVPageLeaf*>(pContent);
+    if (pLeaf == nullptr)
+        return QEV_E_FAIL;
+    pWriter->StartElement(L"Leaf");
+    if (WriteStringAttr(pWriter, L"Label", GetContentTypeName(pLeaf->GetType())) ||
+        WriteStringAttr(pWriter, L"PID", FormatPID(pLeaf).c_str()) ||
+        WriteRectHexAttr(pWriter, L"BBox", pLeaf->GetBox()) ||
+        WriteRectHexAttr(pWriter, L"ClipBox", pLeaf->GetClipBox()))
+        return QEV_E_FAIL;
+    if (const CQEVPageChar* pChar = dynamic_cast<const CQEVPageChar*>(pLeaf)) {
+        // Characters built from a source always have a style; one without
+        // is written as font 0 of size 0.
+        const FontStyle* pStyle = pChar->GetFont();
+        int nFontId = pStyle && pStyle->pFont ? pStyle->pFont->FontID : 0;
+        double dSize = pStyle ? pStyle->dSize : 0.0;
+        if (WriteStringAttr(pWriter, L"Text", pChar->GetText()) ||
+            WriteIntAttr(pWriter, L"Font", nFontId) ||
+            WriteDoubleHexAttr(pWriter, L"Size", dSize))
+            return QEV_E_FAIL;
+    } else if (const CQEVPagePath* pPath = dynamic_cast<const CQEVPagePath*>(pLeaf)) {
+        int nCode = WritePathOps(pWriter, pPath->GetPathOps());
+        if (nCode != QEV_OK)
+            return nCode;
+    }
+    pWriter->EndElement(L"Leaf");
+    return pWriter->HasError() ? QEV_E_FAIL : QEV_OK;
+}
+
+int WritePhysicalDocument(CXMLWriter* pWriter, CQEVPageModel* pModel)
+{
+    pWriter->StartDocument();
+    pWriter->StartElement(L"Page");
+    for (uint32_t nType : kPhysicalGroups) {
+        CQEVPageObjEnumerator objects = pModel->CreateObjEnumerator(pModel->GetRootHandle(), nType);
+        while (objects.MoveNext()) {
+            PageObj obj;
+            objects.Current(&obj);
+            int nCode = WritePhysicalLeaf(pWriter, obj.pContent);
+            if (nCode != QEV_OK)
+                return nCode;
+        }
+    }
+    pWriter->EndElement(L"Page");
+    pWriter->EndDocument();
+    return QEV_OK;
+}
+
+}  // namespace
+
+int CQEVPagePhyExporter::Export(const wchar_t* szPath, CQEVPageModel* pModel)
+{
+    return RunExport(szPath, pModel,
+                     [pModel](CXMLWriter* pWriter) { return WritePhysicalDocument(pWriter, pModel); });
 }

@@ -1,0 +1,117 @@
+// A streaming XML writer: markup goes out the moment it is asked for, with
+// no tree in memory. The page exports and the page swap files are written
+// with it.
+//
+// Output rules, which every file written here follows:
+//   - UTF-8 without a byte-order mark, starting with the XML declaration
+//     <?xml version="1.0" encoding="UTF-8"?>;
+//   - no indentation and no line breaks;
+//   - no empty-element tags: an element without content is its start tag
+//     followed directly by its end tag, <Leaf Label="Char"></Leaf>;
+//   - & < > ' and " are written as &amp; &lt; &gt; &apos; &quot; in element
+//     content and attribute values alike; nothing else is escaped, so text
+//     holding control characters below 0x20 does not make well-formed
+//     XML 1.0.
+//
+// The writer's state is two flags. StartElement opens a start tag;
+// StartAttribute (only inside an open start tag) opens a value, EndAttribute
+// closes it; the first child element, end tag or value written outside an
+// attribute closes the start tag with ">". Element nesting is the caller's
+// business: EndElement writes whatever name it is given. Names are written
+// as they are, without escaping.
+//
+//     StartElement(L"Page")            <Page
+//     StartAttribute(L"PageNum")        PageNum="
+//     WriteInt(3)                       3
+//     EndAttribute()                    "
+//     WriteText(L"a<b", -1)            >a&lt;b
+//     EndElement(L"Page")              </Page>
+//
+// Write errors are sticky: a failed open, write, flush or close of the
+// stream sets an error flag that HasError reports until the writer is
+// deleted. Callers check it once at the end (or after each attribute, see
+// xml/AttributeWriters.h) instead of after every call.
+#ifndef KOB_XML_XMLWRITER_H
+#define KOB_XML_XMLWRITER_H
+
+#include <string>
+
+class CDMQLibStream;
+
+class CXMLWriter {
+public:
+    virtual ~CXMLWriter() {}
+    virtual void StartDocument() = 0;
+    virtual void EndDocument() = 0;
+    virtual void StartElement(const wchar_t* szName) = 0;
+    virtual void EndElement(const wchar_t* szName) = 0;
+    virtual void StartAttribute(const wchar_t* szName) = 0;
+    // Whether the closing quote was written.
+    virtual bool EndAttribute() = 0;
+    virtual void WriteDouble(double dValue) = 0;
+    virtual void WriteInt(int nValue) = 0;
+    virtual void WriteBool(bool bValue) = 0;
+    // Text, escaped; nLen < 0 means up to the terminating NUL, and a NUL
+    // inside the given length ends the text too.
+    virtual void WriteText(const char* szText, int nLen) = 0;
+    virtual void WriteText(const wchar_t* szText, int nLen) = 0;
+    // True once any write to the output has failed.
+    virtual bool HasError() const = 0;
+};
+
+class CTextStreamXMLWriter : public CXMLWriter {
+public:
+    // Creates the file (or opens and empties an existing one). Throws
+    // std::runtime_error "CFileStream -- Cannot open file!" when it cannot,
+    // and std::bad_alloc when memory runs out.
+    explicit CTextStreamXMLWriter(const wchar_t* pPath);
+    // Deletes the stream, which closes the file.
+    ~CTextStreamXMLWriter() override;
+    CTextStreamXMLWriter(const CTextStreamXMLWriter&) = delete;
+    CTextStreamXMLWriter& operator=(const CTextStreamXMLWriter&) = delete;
+
+    // Empties the file and writes the XML declaration.
+    void StartDocument() override;
+    // Flushes the output; the file stays open until Close or deletion.
+    void EndDocument() override;
+    void StartElement(const wchar_t* szName) override;
+    void EndElement(const wchar_t* szName) override;
+    void StartAttribute(const wchar_t* szName) override;
+    bool EndAttribute() override;
+    // "%f", then trailing zeros and a trailing "." dropped: 12.5, 100, 0;
+    // a value in (-0.0000005, 0) gives "-0".
+    void WriteDouble(double dValue) override;
+    void WriteInt(int nValue) override;
+    void WriteBool(bool bValue) override;
+    // Narrow text holding a byte of 0x80 or above is read as CP1252 (the
+    // ANSI code page) and written as UTF-8; pure ASCII goes out unchanged.
+    void WriteText(const char* szText, int nLen) override;
+    // Wide (UTF-16) text, written as UTF-8.
+    void WriteText(const wchar_t* szText, int nLen) override;
+    bool HasError() const override { return m_bError; }
+
+    // Flushes and closes the file at once, so that the caller learns whether
+    // everything reached it (HasError afterwards); later writes fail.
+    void Close();
+
+private:
+    // Appends raw bytes; an empty run is skipped (the stream reports a write
+    // of zero bytes as a failure). False, with the error flag set, when the
+    // stream refused them.
+    bool Put(const char* pBytes, size_t nLen);
+    bool Put(const char* sz);
+    void CloseStartTag();
+    void PutName(const wchar_t* szName);
+    // Writes [pText, pText + nLen) escaped; the text holds no NUL.
+    void PutEscaped(const char* pText, size_t nLen);
+    void PutEscaped(const wchar_t* pText, size_t nLen);
+
+    CDMQLibStream* m_pStream;           // all output goes here
+    CDMQLibStream* m_pOwnedStream;      // the same object, deleted by the destructor
+    bool m_bHasUnclosedAttr;            // an attribute value's closing quote is pending
+    bool m_bHasUnclosedElemStart;       // a start tag's ">" is pending
+    bool m_bError;                      // sticky: some output was lost
+    std::string m_strScratch;           // UTF-8 of the current text run
+};
+
+#endif
