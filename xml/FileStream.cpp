@@ -9,7 +9,10 @@
 #include "base/Assert.h"
 #include "base/StringUtil.h"
 
+// The null pointer as the assertion texts name it.
+#ifndef WIRP_NULL
 #define WIRP_NULL nullptr
+#endif
 
 namespace {
 

@@ -9,7 +9,10 @@
 #include "base/StringUtil.h"
 #include "xml/FileStream.h"
 
+// The null pointer as the assertion texts name it.
+#ifndef WIRP_NULL
 #define WIRP_NULL nullptr
+#endif
 
 namespace {
 
