@@ -17,9 +17,11 @@ namespace {
 // Regions, table-of-contents entries and items, formulas and the root are
 // not exported.
 const uint32_t kLogicalGroups[] = {
-    CONTENT_CHAR,     CONTENT_IMAGE,       CONTENT_PATH,      CONTENT_PATHLINE,
-    CONTENT_PATHNONLINE, CONTENT_TEXTLINE, CONTENT_TEXTCAPTION, CONTENT_COMPIMAGE,
-    CONTENT_TABLE,    CONTENT_PARA,        CONTENT_BODY,      CONTENT_DECO,
+    CONTENT_CHAR,        CONTENT_IMAGE,    CONTENT_PATH,
+    CONTENT_PATHLINE,    CONTENT_PATHNONLINE,
+    CONTENT_TEXTLINE,    CONTENT_TEXTCAPTION,
+    CONTENT_COMPIMAGE,   CONTENT_TABLE,    CONTENT_PARA,
+    CONTENT_BODY,        CONTENT_DECO,
 };
 
 // The leaf types of the physical export, in file order.
