@@ -3,12 +3,14 @@
 #ifndef KOB_ANALYSIS_SECTIONANALYZER_H
 #define KOB_ANALYSIS_SECTIONANALYZER_H
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "QEVSection.h"
 
 class CQEVCore;
+class CQEVPageModel;
 
 class CQEVSection : public IQEVSection {
 public:
@@ -37,6 +39,16 @@ private:
 
 class CQEVSectionAnalyzer {
 public:
+    // Paragraph type of a one-line numbered heading, as the paragraph
+    // analysis marks it.
+    static const int kHeadingParaType = 4;
+    // Sizes closer than this to the first size of a level share the level
+    // (font-size units).
+    static constexpr double kLevelThreshold = 0.9;
+    // More levels than this and the sizes are clustered again into at most
+    // this many bands of equal width.
+    static const int kMaxLevels = 9;
+
     CQEVSectionAnalyzer() = default;
     ~CQEVSectionAnalyzer();
     CQEVSectionAnalyzer(const CQEVSectionAnalyzer&) = delete;
@@ -46,19 +58,41 @@ public:
     int Analyze();
     void CopySections(std::vector<CQEVSection*>* pOut) const { *pOut = m_sections; }
 
-private:
-    void ClearSections();
+    // The levels of font sizes, from distinct sizes in descending order
+    // (exposed for tests with the size maps they check).
+    int ClusterSizes(const std::vector<double>& sizes);
+    const std::map<int, int>& GetSizeLevels() const { return m_sizeLevels; }
+    int GetLevelCount() const { return m_nLevelCount; }
 
-    CQEVCore* m_pCore = nullptr;
-    std::vector<CQEVSection*> m_sections;
+private:
+    int SizeLevels();
+    int CollectSizes(std::vector<double>* pSizes);
+    int Cluster(const std::vector<double>& sizes, double dThreshold);
+    int RunPages();
+    int InitCore();
+    void AnalysePage(int nPage, CQEVPageModel* pModel);
+    int BuildSections();
+    void FillSections();
+    void ClearSections();
+    bool IsFirstOnPage(CQEVSection* pSection);
+    int ParaBefore(int nPage, int nObject);
+    std::wstring EndText(int nPage, int nObject);
+
+    int m_nPageCount = 0;
+    int m_nLevelCount = 0;
+    std::map<int, int> m_sizeLevels;            // truncated size -> level (1 = largest)
+    CQEVCore* m_pCore = nullptr;                // not owned
+    std::map<int, std::vector<int> > m_headings;   // page -> heading paragraph handles
+    std::vector<CQEVSection*> m_sections;       // owned, in heading order
 };
 
 // Walks a copy of the analyzer's section list; the sections stay the
-// analyzer's.
+// analyzer's, so the iterator is valid until they are analysed again.
 class CQEVSectionIterator : public IQEVSectionIterator {
 public:
     explicit CQEVSectionIterator(const CQEVSectionAnalyzer* pAnalyzer);
     bool HasNext() override { return m_nPos < m_sections.size(); }
+    // 4 and null past the end.
     int Next(IQEVSection** ppSection) override;
 
 private:

@@ -41,6 +41,37 @@ struct CQEVAnalysisParams {
     CQEVFormulaParams m_formula;            // copied into the process-wide block
 };
 
+class CQEVPageModel;
+class CQEVPageStore;
+class CQEVSectionIterator;
+class CQEVTOCEntryIterator;
+
+// The analysis stages the core runs, in pipeline order.
+enum QEVStage {
+    QEVSTAGE_MAINFONT,
+    QEVSTAGE_TYPEPAGE,
+    QEVSTAGE_FORMULA,
+    QEVSTAGE_FORMULASAMPLES,
+    QEVSTAGE_FIGURE,
+    QEVSTAGE_TABLEREGION,
+    QEVSTAGE_PARAGRAPH,
+    QEVSTAGE_TOC,
+    QEVSTAGE_READINGORDER,
+};
+
+// Internal test seam: sees every analyzer call the core makes (the pipeline,
+// the document-wide runs and the re-runs) and may answer for the analyzer.
+// Not part of the public interface.
+class IQEVStageHook {
+public:
+    virtual ~IQEVStageHook() {}
+    // Before the stage's analyzer runs: true with *pCode answers for it.
+    // nPage is 0 for the document-wide stages.
+    virtual bool BeforeStage(QEVStage nStage, int nPage, int* pCode) = 0;
+    // After the stage, with the code it ended with.
+    virtual void AfterStage(QEVStage, int, int) {}
+};
+
 class CQEVCore : public IQEVCore {
 public:
     CQEVCore();
@@ -102,8 +133,27 @@ public:
     };
     AnalyzerSet GetAnalyzerSet() const;
     CQEVStrategy GetSwitches() const { return m_switches; }
+    // Tests only: the hook is not owned; null removes it.
+    void SetStageHook(IQEVStageHook* pHook) { m_pStageHook = pHook; }
 
 private:
+    int AnalyzePageStages(int nPage, IQEVProgress* pProgress);
+    // Runs one stage's analyzer (or the hook's answer for it).
+    int RunStage(QEVStage nStage, int nPage, IQEVProgress* pProgress);
+    int CallAnalyzer(QEVStage nStage, int nPage, IQEVProgress* pProgress);
+    int RunMainFontStage(IQEVProgress* pProgress);
+    int RunTOCStage(IQEVProgress* pProgress);
+    // Figures, table regions and paragraphs again, for those that a page's
+    // earlier status says were done; their codes do not matter.
+    void RerunPageStages(int nPage, uint32_t nEarlierStatus);
+    // The open document's store and the page's model, loaded: 1 on a closed
+    // core, 2 outside the document, else the load code.
+    int LoadPage(int nPage, CQEVPageStore** ppStore, CQEVPageModel** ppModel);
+    // Rebuilds a page from the source, discarding what it had.
+    int RebuildPage(CQEVPageStore* pStore, int nPage, CQEVPageModel** ppModel);
+    template <class TExporter>
+    int ExportPage(int nPage, const wchar_t* szPath);
+
     int CreateAnalyzers();
     // The section analyzer goes only with the document: a section analysis
     // that re-initialises the core must survive a failed Initialize.
@@ -130,8 +180,9 @@ private:
     bool m_bMainFontDone;
     bool m_bTOCDone;
     bool m_bSectionsDone;
-    IQEVTOCEntryIterator* m_pTOCIterator;
-    IQEVSectionIterator* m_pSectionIterator;
+    CQEVTOCEntryIterator* m_pTOCIterator;
+    CQEVSectionIterator* m_pSectionIterator;
+    IQEVStageHook* m_pStageHook;
 };
 
 #endif
