@@ -75,6 +75,12 @@ int LoadModel(int nPage, CQEVPageModel** ppModel)
     return nCode;
 }
 
+// The page's paragraphs, depth first below the root.
+CQEVPageObjEnumerator Paragraphs(CQEVPageModel* pModel)
+{
+    return pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_PARA);
+}
+
 const CQEVPagePara* ParaAt(CQEVPageModel* pModel, int nHandle)
 {
     IQEVPageContent* pContent = pModel->GetContent(nHandle);
@@ -220,7 +226,7 @@ int CQEVSectionAnalyzer::InitCore()
 
 void CQEVSectionAnalyzer::AnalysePage(int nPage, CQEVPageModel* pModel)
 {
-    CQEVPageObjEnumerator paras = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_PARA);
+    CQEVPageObjEnumerator paras = Paragraphs(pModel);
     while (paras.MoveNext()) {
         PageObj obj;
         paras.Current(&obj);
@@ -294,7 +300,7 @@ bool CQEVSectionAnalyzer::IsFirstOnPage(CQEVSection* pSection)
     CQEVPageModel* pModel = nullptr;
     if (LoadModel(pSection->GetStartPage(), &pModel) != QEV_OK)
         return false;
-    CQEVPageObjEnumerator paras = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_PARA);
+    CQEVPageObjEnumerator paras = Paragraphs(pModel);
     if (!paras.MoveNext())
         return true;
     PageObj obj;
@@ -308,7 +314,7 @@ int CQEVSectionAnalyzer::ParaBefore(int nPage, int nObject)
     if (LoadModel(nPage, &pModel) != QEV_OK)
         return 0;
     int nLast = 0;  // the root's handle: never a paragraph, so "none"
-    CQEVPageObjEnumerator paras = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_PARA);
+    CQEVPageObjEnumerator paras = Paragraphs(pModel);
     while (paras.MoveNext()) {
         PageObj obj;
         paras.Current(&obj);
