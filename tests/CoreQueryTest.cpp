@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,6 +84,12 @@ std::vector<PageOperation> PageOperations()
          [](CQEVCore& c, int n) { return c.ExportPhysicalXML(n, strPath.c_str()); }},
         {"AnalyzePage", [](CQEVCore& c, int n) { return c.AnalyzePage(n, nullptr); }},
     };
+}
+
+std::string ReadFile(const std::string& strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 int ChildCount(IQEVPageNode* pNode)
@@ -321,9 +329,12 @@ TEST(CoreQueryTest, ExportsLoadThePageAndHandItToTheExporter)
     CQEVPageModel* pModel = nullptr;
     ASSERT_EQ(CQEVPageStore::Current()->GetPageModel(1, &pModel), QEV_OK);
     EXPECT_EQ(nCode, CQEVPageLogExporter().Export(wstrDirect.c_str(), pModel));
+    EXPECT_NE(ReadFile(strCore).find("<Page"), std::string::npos);
+    EXPECT_EQ(ReadFile(strCore), ReadFile(strDirect));
 
     nCode = core.ExportPhysicalXML(1, wstrCore.c_str());
     EXPECT_EQ(nCode, CQEVPagePhyExporter().Export(wstrDirect.c_str(), pModel));
+    EXPECT_EQ(ReadFile(strCore), ReadFile(strDirect));
     EXPECT_EQ(CQEVPageStore::Current()->GetSlot(1)->nPins, 0);
     unlink(strCore.c_str());
     unlink(strDirect.c_str());
