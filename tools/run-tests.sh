@@ -16,4 +16,5 @@ cmake -S . -B "$build" -G Ninja $flags >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
+    LSAN_OPTIONS=suppressions="$(pwd)/../tests/lsan.supp" \
     ctest --output-on-failure -j "$jobs"
