@@ -115,6 +115,90 @@ enum : uint32_t {
 // ---------------------------------------------------------------------------
 // Source records: what a document source hands over for one page.
 // ---------------------------------------------------------------------------
+//
+// The host contract. The analyses read these records as follows, and a source
+// gives them in this form:
+//
+// Units. Page units are points (1/72 inch) with y growing upward; the page
+// box (GetPageBox) is the page as a reader sees it, for a PDF its crop box
+// with the page rotation applied. Every box is normalised (left <= right,
+// bottom <= top).
+//
+// FontInfo. One per distinct font that the page's glyphs use; FontID is
+// stable within the document (the same font has the same id on every page).
+// Name is the font's name as the document gives it, a subset tag included
+// ("ABCDEF+CMR10"): the formula glyph-name mapper looks glyph codes up by this
+// name. Name2 is the name without a subset tag; the list-item analysis takes
+// two fonts with the same Name2 for the same face. A PDF source puts the font
+// descriptor's flags into Word1 and its own font-type number into Word2; both
+// take part only in comparisons of whole font records.
+//
+// PhyText. One record per UTF-16 code unit of a glyph's text: a glyph whose
+// text has several units (a ligature such as "ffi", a character outside the
+// BMP) gives several records that share the glyph's ObjIndex and Offset and
+// split its box along the advance in equal parts, in text order.
+//   wcUnicode  the unit; a glyph without a Unicode text gives its raw
+//              character code here (the glyph-name mapper translates the
+//              (font name, code) pairs of such glyphs).
+//   ObjIndex   the text object the glyph belongs to; Offset the glyph's index
+//              in it (0, 1, ...).
+//   Seq        counts the page's records with a valid BBox (width and height
+//              above 1e-6) from 0 in list order; the others carry -1.
+//   XPos, YPos the glyph's origin on its baseline (of its part, for a split
+//              glyph). BaseLine the y of the origin; for vertical writing the
+//              x of the centre line the glyphs hang from.
+//   BBox       the advance along the baseline by the font's descent to ascent
+//              across it (ordinary glyphs never get a zero height).
+//   ClipBox    the clip rectangle in force when the glyph was drawn.
+//   LeafClipBox  the part of BBox inside that clip (BBox itself when the
+//              glyph lies wholly outside it): the analyses measure gaps
+//              between characters on it, so it must be the glyph's own box,
+//              not the page-wide clip.
+//   FontSize   the font size on the page (the height of an em after the text
+//              and current transforms).
+//   FontSize2  the em measured along the writing direction (for horizontal
+//              writing its width, horizontal scaling included; for vertical
+//              writing its height): the size unit of vertical text. Equal to
+//              FontSize for ordinary text.
+//
+// PhyImage. One per drawn image: BBox the unit square under the current
+// transform, ClipBox the clip in force.
+//
+// PhyPath. One record per drawing operation of a painted path, in order:
+// ObjIndex numbers the path, Offset is the operation's index in it, and Ops
+// points to that one operation (PathOP.next is null). BBox is the extent of
+// what the operation draws: a line from the current point to its end, a
+// curve's tight extent, a rectangle itself; a move, which draws nothing,
+// takes the box of the piece it starts. The analyses read each thin record as
+// a piece of a ruling and build segments from pairs of neighbouring records,
+// so a move is always followed by what it starts. ClipBox is the clip in
+// force; EndType, colours, opacities and Width are those of the whole path.
+// Colours are 0xAARRGGBB, the alpha byte the opacity times 255; a paint the
+// path does not use (the fill of a stroked path) has colour 0 and opacity 0,
+// so a path is invisible exactly when both its opacities are 0. Width is the
+// stroke width in page units, 0 for a path that is only filled.
+//
+// PathOP operands, by OpType (Operand0 and Operand1 are always the current
+// point after the operation; unused operands are 0):
+
+// PathOP.OpType codes.
+enum : int {
+    PATHOP_MOVE = 0,     // start a subpath at (Operand0, Operand1)
+    PATHOP_CURVE = 1,    // cubic Bezier to (Operand0, Operand1) with the
+                         // control points (Operand2, Operand3), (Operand4, Operand5)
+    PATHOP_LINE = 2,     // straight line to (Operand0, Operand1)
+    PATHOP_RECT = 3,     // closed axis-aligned rectangle: lower-left corner
+                         // (Operand0, Operand1), width Operand2, height Operand3
+    PATHOP_CLOSE = 4,    // straight line back to the subpath's start
+                         // (Operand0, Operand1), closing it
+};
+
+// PhyPath.EndType codes: how the path is painted.
+enum : int {
+    PATHEND_STROKE = 1,
+    PATHEND_FILL = 2,        // either fill rule
+    PATHEND_FILLSTROKE = 3,  // filled, then stroked by the same operator
+};
 
 // A font of the page. The library keeps its own copy of both names.
 struct FontInfo {

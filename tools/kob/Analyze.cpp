@@ -1,0 +1,367 @@
+#include "Analyze.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ProgressBar.h"
+#include "common/Utf16.h"
+#include "kob.h"
+#include "pdf/PdfSource.h"
+
+namespace kobhost {
+
+namespace {
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Makes the folder and its parents as needed, then proves that a file can be
+// made in it (permission bits alone do not tell, for instance for root on a
+// read-only file system).
+bool PrepareFolder(const std::string& strDir, std::string* pError)
+{
+    for (size_t nPos = 1; nPos <= strDir.size(); ++nPos) {
+        if (nPos != strDir.size() && strDir[nPos] != '/')
+            continue;
+        const std::string strPart = strDir.substr(0, nPos);
+        if (mkdir(strPart.c_str(), 0777) != 0 && errno != EEXIST) {
+            *pError = std::strerror(errno);
+            return false;
+        }
+    }
+    struct stat st;
+    if (stat(strDir.c_str(), &st) != 0) {
+        *pError = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *pError = "not a folder";
+        return false;
+    }
+    const std::string strProbe = strDir + "/.kob-write-test-" + std::to_string(getpid());
+    const int fd = open(strProbe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+        *pError = std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    unlink(strProbe.c_str());
+    return true;
+}
+
+std::string FormatBox(const QEVRect& r)
+{
+    char sz[96];
+    std::snprintf(sz, sizeof sz, "%.1f,%.1f,%.1f,%.1f", r.left, r.top, r.right, r.bottom);
+    return sz;
+}
+
+// The objects of one kind on a page, or -1 when the library cannot say.
+int CountObjects(IQEVCore* pCore, int nPage, int nKind)
+{
+    int nCount = 0;
+    QEVRect* pBoxes = nullptr;
+    const int nCode = pCore->GetObjectBoxes(nPage, nKind, &nCount, &pBoxes);
+    pCore->FreeRecords(reinterpret_cast<void**>(&pBoxes));
+    return nCode == QEV_OK ? nCount : -1;
+}
+
+std::string Cell(int n)
+{
+    return n < 0 ? "-" : std::to_string(n);
+}
+
+// Owns what the factories hand out, so that every return path releases it.
+struct CoreObjects {
+    IQEVCore* pCore = nullptr;
+    IQEVStrategy* pStrategy = nullptr;
+    ~CoreObjects()
+    {
+        if (pCore) {
+            pCore->Close();
+            DeleteQevCore(&pCore);
+        }
+        DeleteStrategy(&pStrategy);
+    }
+};
+
+class CAnalyzeRun {
+public:
+    CAnalyzeRun(const AnalyzeOptions& options, FILE* pOut, FILE* pErr)
+        : m_options(options), m_pOut(pOut), m_pErr(pErr)
+    {
+    }
+    int Run();
+
+private:
+    int Fail(const std::string& strMessage)
+    {
+        std::fprintf(m_pErr, "kob: %s\n", strMessage.c_str());
+        return EXIT_BADINPUT;
+    }
+    void Warn(const std::string& strMessage)
+    {
+        m_pProgress->Finish();
+        std::fprintf(m_pErr, "kob: %s\n", strMessage.c_str());
+    }
+    bool AnalyzeOnePage(int nPage);
+    bool Export(int nPage, bool bLogical);
+    void PrintContents();
+    void PrintSections();
+    bool IsOn(const char* szSwitch) const;
+
+    const AnalyzeOptions& m_options;
+    FILE* m_pOut;
+    FILE* m_pErr;
+    CPdfDocumentSource m_source;
+    CoreObjects m_objects;
+    std::unique_ptr<CProgressBar> m_pProgress;
+    double m_dAnalyzeSeconds = 0.0;   // inside AnalyzePage, the source's share taken out
+    double m_dExportSeconds = 0.0;    // inside the exports, likewise
+    int m_nExports = 0;
+};
+
+bool CAnalyzeRun::IsOn(const char* szSwitch) const
+{
+    for (const std::string& s : m_options.switches)
+        if (s == szSwitch)
+            return true;
+    return false;
+}
+
+int CAnalyzeRun::Run()
+{
+    const double dStart = Now();
+    const std::string& strFile = m_options.strFile;
+    std::string strMessage;
+    if (m_source.Open(strFile, &strMessage) != CPdfDocumentSource::OPEN_OK)
+        return Fail(strFile + ": " + strMessage);
+    const int nPages = m_source.GetPageCount();
+    if (nPages <= 0)
+        return Fail(strFile + ": the document has no pages");
+    const int nFirst = m_options.nFirstPage > 0 ? m_options.nFirstPage : 1;
+    const int nLast = m_options.nLastPage > 0 ? m_options.nLastPage : nPages;
+    if (nLast > nPages) {
+        return Fail("pages " + std::to_string(nFirst) + "-" + std::to_string(nLast) +
+                    " are outside the document (" + std::to_string(nPages) + (nPages == 1 ? " page)" : " pages)"));
+    }
+    std::string strError;
+    if (!m_options.strOutDir.empty() && !PrepareFolder(m_options.strOutDir, &strError))
+        return Fail("cannot write to the output folder " + m_options.strOutDir + ": " + strError);
+    if (!m_options.strTempDir.empty() && !PrepareFolder(m_options.strTempDir, &strError))
+        return Fail("cannot use the temporary folder " + m_options.strTempDir + ": " + strError);
+
+    IQEVCore*& pCore = m_objects.pCore;
+    pCore = CreateQevCore();
+    m_objects.pStrategy = CreateStrategy();
+    if (!pCore || !m_objects.pStrategy)
+        return Fail("cannot create the core: out of memory");
+    int nCode = QEV_OK;
+    try {
+        nCode = pCore->Open(&m_source);
+        if (nCode != QEV_OK)
+            return Fail(strFile + ": the library cannot open the document (code " + std::to_string(nCode) + ")");
+        if (m_options.nPagesInMemory > 0)
+            pCore->SetPagesInMemory(m_options.nPagesInMemory);
+        if (!m_options.strTempDir.empty()) {
+            nCode = pCore->SetTempDirectory(Utf8ToUtf16(m_options.strTempDir).c_str());
+            if (nCode != QEV_OK)
+                return Fail("the library cannot use the temporary folder " + m_options.strTempDir + " (code " +
+                            std::to_string(nCode) + ")");
+        }
+        for (const SwitchInfo& s : Switches())
+            if (IsOn(s.szName))
+                s.pEnable(m_objects.pStrategy);
+        nCode = pCore->Initialize(m_objects.pStrategy);
+        if (nCode != QEV_OK)
+            return Fail("the library cannot set up the analyses (code " + std::to_string(nCode) + ")");
+    } catch (const std::exception& e) {
+        return Fail(strFile + ": " + e.what());
+    }
+
+    std::string strSwitches;
+    for (const SwitchInfo& s : Switches())
+        if (s.pIsEnabled(m_objects.pStrategy))
+            strSwitches += (strSwitches.empty() ? "" : ",") + std::string(s.szName);
+    std::fprintf(m_pOut, "%s: %d %s; pages %d-%d; switches: %s\n", strFile.c_str(), nPages,
+                 nPages == 1 ? "page" : "pages", nFirst, nLast, strSwitches.empty() ? "none" : strSwitches.c_str());
+    std::fprintf(m_pOut, "%5s %5s %9s  %-31s %6s %8s %7s %11s\n", "page", "type", "direction", "type-page box", "lines",
+                 "figures", "tables", "paragraphs");
+    std::fflush(m_pOut);
+
+    const bool bDraw = !m_options.bQuiet && isatty(fileno(m_pErr));
+    m_pProgress.reset(new CProgressBar(m_pErr, bDraw, nLast - nFirst + 1));
+    bool bAllOk = true;
+    for (int nPage = nFirst; nPage <= nLast; ++nPage) {
+        m_pProgress->BeginPage(nPage - nFirst, nPage);
+        bAllOk = AnalyzeOnePage(nPage) && bAllOk;
+    }
+    m_pProgress->Finish();
+    if (IsOn("toc"))
+        PrintContents();
+    if (IsOn("paragraph"))
+        PrintSections();
+    if (!m_options.strOutDir.empty())
+        std::fprintf(m_pOut, "%d export%s written to %s\n", m_nExports, m_nExports == 1 ? "" : "s",
+                     m_options.strOutDir.c_str());
+
+    if (m_options.bTiming) {
+        const double dTotal = Now() - dStart;
+        const int nRun = nLast - nFirst + 1;
+        std::fprintf(m_pOut,
+                     "time: %.3f s for %d %s (%.1f pages/s); PDF source %.3f s, analysis %.3f s, exports %.3f s\n",
+                     dTotal, nRun, nRun == 1 ? "page" : "pages", dTotal > 0 ? nRun / dTotal : 0.0,
+                     m_source.GetSeconds(), m_dAnalyzeSeconds, m_dExportSeconds);
+    }
+    return bAllOk ? EXIT_DONE : EXIT_PARTIAL;
+}
+
+bool CAnalyzeRun::AnalyzeOnePage(int nPage)
+{
+    IQEVCore* pCore = m_objects.pCore;
+    bool bOk = true;
+    int nType = -1, nDirection = -1;
+    QEVRect box;
+    bool bBox = false;
+    int nLines = -1, nFigures = -1, nTables = -1, nParagraphs = -1;
+    try {
+        const double t0 = Now(), s0 = m_source.GetSeconds();
+        const int nCode = pCore->AnalyzePage(nPage, m_pProgress.get());
+        m_dAnalyzeSeconds += (Now() - t0) - (m_source.GetSeconds() - s0);
+        if (nCode != QEV_OK) {
+            Warn("page " + std::to_string(nPage) + ": analysis failed (code " + std::to_string(nCode) + ")");
+            bOk = false;
+        }
+        if (pCore->GetPageType(nPage, &nType) != QEV_OK)
+            nType = -1;
+        if (pCore->GetReadDirection(nPage, &nDirection) != QEV_OK)
+            nDirection = -1;
+        bBox = pCore->GetTypePageBox(nPage, &box) == QEV_OK;
+        nLines = CountObjects(pCore, nPage, 3);
+        nFigures = CountObjects(pCore, nPage, 4);
+        nTables = CountObjects(pCore, nPage, 5);
+        nParagraphs = CountObjects(pCore, nPage, 8);
+    } catch (const std::exception& e) {
+        Warn("page " + std::to_string(nPage) + ": " + e.what());
+        bOk = false;
+    }
+    if (!m_options.strOutDir.empty()) {
+        if (m_options.bLogical)
+            bOk = Export(nPage, true) && bOk;
+        if (m_options.bPhysical)
+            bOk = Export(nPage, false) && bOk;
+    }
+    m_pProgress->Finish();
+    std::fprintf(m_pOut, "%5d %5s %9s  %-31s %6s %8s %7s %11s\n", nPage, Cell(nType).c_str(),
+                 Cell(nDirection).c_str(), bBox ? FormatBox(box).c_str() : "-", Cell(nLines).c_str(),
+                 Cell(nFigures).c_str(), Cell(nTables).c_str(), Cell(nParagraphs).c_str());
+    std::fflush(m_pOut);
+    return bOk;
+}
+
+bool CAnalyzeRun::Export(int nPage, bool bLogical)
+{
+    char szName[64];
+    std::snprintf(szName, sizeof szName, "/page-%04d.%s.xml", nPage, bLogical ? "logical" : "physical");
+    const std::string strPath = m_options.strOutDir + szName;
+    const std::wstring strWide = Utf8ToUtf16(strPath);
+    const char* szWhat = bLogical ? "logical" : "physical";
+    try {
+        const double t0 = Now(), s0 = m_source.GetSeconds();
+        const int nCode = bLogical ? m_objects.pCore->ExportLogicalXML(nPage, strWide.c_str())
+                                   : m_objects.pCore->ExportPhysicalXML(nPage, strWide.c_str());
+        m_dExportSeconds += (Now() - t0) - (m_source.GetSeconds() - s0);
+        if (nCode != QEV_OK) {
+            Warn("page " + std::to_string(nPage) + ": the " + szWhat + " export failed (code " +
+                 std::to_string(nCode) + ")");
+            return false;
+        }
+    } catch (const std::exception& e) {
+        Warn("page " + std::to_string(nPage) + ": the " + szWhat + " export failed: " + e.what());
+        return false;
+    }
+    ++m_nExports;
+    return true;
+}
+
+void CAnalyzeRun::PrintContents()
+{
+    IQEVPageNode** ppNodes = nullptr;
+    int nCount = 0;
+    int nCode = QEV_OK;
+    try {
+        nCode = m_objects.pCore->GetTOCEntryNodes(&ppNodes, &nCount);
+    } catch (const std::exception& e) {
+        Warn(std::string("the table of contents cannot be read: ") + e.what());
+        return;
+    }
+    if (nCode != QEV_OK) {
+        Warn("the table of contents cannot be read (code " + std::to_string(nCode) + ")");
+        return;
+    }
+    std::fprintf(m_pOut, "contents: %d %s\n", nCount, nCount == 1 ? "entry" : "entries");
+    for (int i = 0; i < nCount && ppNodes; ++i) {
+        IQEVPageNode* pNode = ppNodes[i];
+        if (!pNode)
+            continue;
+        const std::string strText = Utf16ToUtf8(pNode->GetText());
+        int nTarget = 0;
+        // The node kind follows from its type code; the interfaces carry no
+        // run-time type information across the library boundary.
+        if (pNode->GetType() == CONTENT_TOCENTRY)
+            nTarget = static_cast<IQEVPageTOCEntryNode*>(pNode)->GetDstPage();
+        std::fprintf(m_pOut, "  %s -> page %d\n", strText.c_str(), nTarget);
+    }
+}
+
+void CAnalyzeRun::PrintSections()
+{
+    IQEVSectionIterator* pIterator = nullptr;
+    int nCode = QEV_OK;
+    try {
+        nCode = m_objects.pCore->AnalyzeSections();
+        if (nCode == QEV_OK)
+            nCode = m_objects.pCore->GetSectionIterator(&pIterator);
+    } catch (const std::exception& e) {
+        Warn(std::string("the sections cannot be read: ") + e.what());
+        return;
+    }
+    if (nCode != QEV_OK || !pIterator) {
+        Warn("the sections cannot be read (code " + std::to_string(nCode) + ")");
+        return;
+    }
+    std::fprintf(m_pOut, "sections:\n");
+    while (pIterator->HasNext()) {
+        IQEVSection* pSection = nullptr;
+        if (pIterator->Next(&pSection) != QEV_OK || !pSection)
+            break;
+        std::fprintf(m_pOut, "  %*s%s (pages %d-%d)\n", 2 * (pSection->GetLevel() - 1), "",
+                     Utf16ToUtf8(pSection->GetName()).c_str(), pSection->GetStartPage(), pSection->GetEndPage());
+    }
+}
+
+}  // namespace
+
+int RunAnalyze(const AnalyzeOptions& options, FILE* pOut, FILE* pErr)
+{
+    try {
+        CAnalyzeRun run(options, pOut, pErr);
+        return run.Run();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(pErr, "kob: out of memory\n");
+        return EXIT_BADINPUT;
+    }
+}
+
+}  // namespace kobhost

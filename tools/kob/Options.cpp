@@ -1,0 +1,214 @@
+#include "Options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include "QEVStrategy.h"
+
+namespace kobhost {
+
+const std::vector<SwitchInfo>& Switches()
+{
+    // The default set is what the library has built: no switchable analysis
+    // yet, so by default only page preparation and the reading order run.
+    // Turn bDefault on here as each analysis lands.
+    static const std::vector<SwitchInfo> kSwitches = {
+        {"mainfont", "the document's main fonts", [](IQEVStrategy* p) { p->EnableMainFont(); },
+         [](IQEVStrategy* p) { return p->IsMainFontEnabled(); }, false},
+        {"typepage", "type-page box (+ main fonts)", [](IQEVStrategy* p) { p->EnableTypePageBox(); },
+         [](IQEVStrategy* p) { return p->IsTypePageBoxEnabled(); }, false},
+        {"figure", "figures and captions (+ type page)", [](IQEVStrategy* p) { p->EnableFigure(); },
+         [](IQEVStrategy* p) { return p->IsFigureEnabled(); }, false},
+        {"table", "table regions (+ figures)", [](IQEVStrategy* p) { p->EnableTableRegion(); },
+         [](IQEVStrategy* p) { return p->IsTableRegionEnabled(); }, false},
+        {"paragraph", "list items, paragraphs and sections (+ figures)",
+         [](IQEVStrategy* p) { p->EnableParagraph(); }, [](IQEVStrategy* p) { return p->IsParagraphEnabled(); },
+         false},
+        {"toc", "table of contents (+ type page)", [](IQEVStrategy* p) { p->EnableTOC(); },
+         [](IQEVStrategy* p) { return p->IsTOCEnabled(); }, false},
+        {"formula", "formula detection (+ type page)", [](IQEVStrategy* p) { p->EnableFormula(); },
+         [](IQEVStrategy* p) { return p->IsFormulaEnabled(); }, false},
+        {"formulasamples", "formula feature samples (+ type page)",
+         [](IQEVStrategy* p) { p->EnableFormulaSamples(); },
+         [](IQEVStrategy* p) { return p->IsFormulaSamplesEnabled(); }, false},
+    };
+    return kSwitches;
+}
+
+namespace {
+
+// A whole decimal number in 1 .. nMax.
+bool ParsePositive(const std::string& str, long nMax, long* pValue)
+{
+    if (str.empty() || str.size() > 10 || str.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long n = std::strtol(str.c_str(), nullptr, 10);
+    if (n < 1 || n > nMax)
+        return false;
+    *pValue = n;
+    return true;
+}
+
+bool ParsePages(const std::string& str, AnalyzeOptions* pOptions)
+{
+    const size_t nDash = str.find('-');
+    long nFirst = 0, nLast = 0;
+    if (nDash == std::string::npos) {
+        if (!ParsePositive(str, 1000000000L, &nFirst))
+            return false;
+        nLast = nFirst;
+    } else if (!ParsePositive(str.substr(0, nDash), 1000000000L, &nFirst) ||
+               !ParsePositive(str.substr(nDash + 1), 1000000000L, &nLast)) {
+        return false;
+    }
+    if (nLast < nFirst)
+        return false;
+    pOptions->nFirstPage = static_cast<int>(nFirst);
+    pOptions->nLastPage = static_cast<int>(nLast);
+    return true;
+}
+
+bool ParseSwitches(const std::string& str, AnalyzeOptions* pOptions, std::string* pError)
+{
+    pOptions->switches.clear();
+    if (str == "none")
+        return true;
+    if (str == "all") {
+        for (const SwitchInfo& s : Switches())
+            pOptions->switches.push_back(s.szName);
+        return true;
+    }
+    std::stringstream in(str);
+    std::string strName;
+    while (std::getline(in, strName, ',')) {
+        bool bKnown = false;
+        for (const SwitchInfo& s : Switches())
+            bKnown = bKnown || strName == s.szName;
+        if (!bKnown) {
+            *pError = "unknown switch '" + strName + "' (see kob --help)";
+            return false;
+        }
+        pOptions->switches.push_back(strName);
+    }
+    if (pOptions->switches.empty()) {
+        *pError = "--switches needs a list of switches, 'all' or 'none'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseAnalyzeArgs(const std::vector<std::string>& args, AnalyzeOptions* pOptions, std::string* pError)
+{
+    *pOptions = AnalyzeOptions();
+    for (const SwitchInfo& s : Switches())
+        if (s.bDefault)
+            pOptions->switches.push_back(s.szName);
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& strArg = args[i];
+        auto value = [&](std::string* pValue) {
+            if (i + 1 >= args.size()) {
+                *pError = strArg + " needs a value";
+                return false;
+            }
+            *pValue = args[++i];
+            return true;
+        };
+        std::string strValue;
+        if (strArg == "--out") {
+            if (!value(&pOptions->strOutDir))
+                return false;
+            if (pOptions->strOutDir.empty()) {
+                *pError = "--out needs a folder";
+                return false;
+            }
+        } else if (strArg == "--pages") {
+            if (!value(&strValue))
+                return false;
+            if (!ParsePages(strValue, pOptions)) {
+                *pError = "bad page range '" + strValue + "': expected A or A-B with 1 <= A <= B";
+                return false;
+            }
+        } else if (strArg == "--pages-in-memory") {
+            if (!value(&strValue))
+                return false;
+            long n = 0;
+            if (!ParsePositive(strValue, 1000000000L, &n)) {
+                *pError = "bad --pages-in-memory '" + strValue + "': expected a whole number of at least 1";
+                return false;
+            }
+            pOptions->nPagesInMemory = static_cast<unsigned>(n);
+        } else if (strArg == "--temp") {
+            if (!value(&pOptions->strTempDir))
+                return false;
+            if (pOptions->strTempDir.empty()) {
+                *pError = "--temp needs a folder";
+                return false;
+            }
+        } else if (strArg == "--switches") {
+            if (!value(&strValue) || !ParseSwitches(strValue, pOptions, pError))
+                return false;
+        } else if (strArg == "--logical") {
+            pOptions->bLogical = true;
+        } else if (strArg == "--physical") {
+            pOptions->bPhysical = true;
+        } else if (strArg == "--timing") {
+            pOptions->bTiming = true;
+        } else if (strArg == "--quiet") {
+            pOptions->bQuiet = true;
+        } else if (strArg.size() > 1 && strArg[0] == '-') {
+            *pError = "unknown option '" + strArg + "' (see kob --help)";
+            return false;
+        } else if (pOptions->strFile.empty()) {
+            pOptions->strFile = strArg;
+        } else {
+            *pError = "only one document at a time ('" + strArg + "' is a second one)";
+            return false;
+        }
+    }
+    if (pOptions->strFile.empty()) {
+        *pError = "no document given (usage: kob analyze FILE.pdf [options])";
+        return false;
+    }
+    if (!pOptions->bLogical && !pOptions->bPhysical)
+        pOptions->bLogical = pOptions->bPhysical = true;
+    return true;
+}
+
+std::string UsageText()
+{
+    std::string str =
+        "usage: kob analyze FILE.pdf [options]\n"
+        "\n"
+        "Analyses every page of a PDF document with kob and prints a summary line\n"
+        "per page: page type, reading direction, type-page box and the numbers of\n"
+        "text lines, figures, tables and paragraphs.\n"
+        "\n"
+        "options:\n"
+        "  --out DIR              write the page exports into DIR (made if missing):\n"
+        "                         page-NNNN.logical.xml and page-NNNN.physical.xml\n"
+        "  --logical, --physical  write only that export (default: both)\n"
+        "  --pages A-B            analyse pages A to B only (or one page: --pages A)\n"
+        "  --pages-in-memory N    keep at most N pages in memory, swap the others\n"
+        "  --temp DIR             folder for the swap files (default: $TMPDIR or /tmp)\n"
+        "  --switches LIST        analyses to run, comma-separated, or 'all' or 'none'\n"
+        "  --timing               print where the time went (PDF parsing, analysis)\n"
+        "  --quiet                no progress bar\n"
+        "\n"
+        "switches:\n";
+    for (const SwitchInfo& s : Switches())
+        str += "  " + std::string(s.szName) + std::string(16 - std::string(s.szName).size(), ' ') + s.szWhat +
+               (s.bDefault ? " [default]\n" : "\n");
+    str +=
+        "Page preparation (text lines) and the reading order always run.\n"
+        "\n"
+        "exit status: 0 every page analysed and written; 1 bad input (document,\n"
+        "folders); 2 bad command line; 3 the document was read but some page\n"
+        "failed to analyse or export.\n";
+    return str;
+}
+
+}  // namespace kobhost

@@ -1,0 +1,54 @@
+// A document source that reads a PDF file with poppler. It is the host's
+// side of the contract told in QEVDocumentSource.h: page boxes are the crop
+// boxes as a viewer shows them (the page's /Rotate applied), in points with y
+// growing upward from the bottom-left corner, and every glyph, image and
+// painted path operation of a page becomes one source record.
+//
+// Only this class sees poppler; the header keeps poppler's types out so that
+// the rest of the host builds against the public headers alone.
+#ifndef KOB_TOOLS_PDFSOURCE_H
+#define KOB_TOOLS_PDFSOURCE_H
+
+#include <memory>
+#include <string>
+
+#include "QEVDocumentSource.h"
+
+class CPdfDocumentSource : public IQEVDocumentSource {
+public:
+    // Why a file could not be opened.
+    enum OpenError {
+        OPEN_OK = 0,
+        OPEN_NOTFOUND,      // missing or unreadable
+        OPEN_NOTPDF,        // no PDF header
+        OPEN_ENCRYPTED,     // needs a password
+        OPEN_TRUNCATED,     // the file ends before its end-of-file marker
+        OPEN_DAMAGED,       // poppler cannot read the document structure
+    };
+
+    CPdfDocumentSource();
+    ~CPdfDocumentSource() override;
+
+    CPdfDocumentSource(const CPdfDocumentSource&) = delete;
+    CPdfDocumentSource& operator=(const CPdfDocumentSource&) = delete;
+
+    // Opens a PDF file (a UTF-8 path). On failure returns the reason and a
+    // one-line message without the file name in *pMessage.
+    OpenError Open(const std::string& strPath, std::string* pMessage);
+
+    int GetPageCount() override;
+    bool GetPageBox(int nPage, QEVRect* pBox) override;
+    int GetPageObjects(int nPage, QEVFontList** ppFonts, QEVTextList** ppTexts,
+                       QEVImageList** ppImages, QEVPathList** ppPaths) override;
+    void ReleasePageObjects() override;
+
+    // Wall-clock seconds spent inside the source's operations since Open:
+    // the PDF parsing share of a run.
+    double GetSeconds() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_pImpl;
+};
+
+#endif
