@@ -1,0 +1,188 @@
+// The kob command-line tool, run as a user runs it: bad input gets one clear
+// line on standard error and a non-zero exit, never a crash; a good run
+// prints a row per page.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "PdfFixture.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kTool = KOB_TOOL;
+const std::string kSample = KOB_SAMPLE_PDF;
+
+struct ToolResult {
+    int nExit = -1;     // the exit status; -1 when killed by a signal
+    int nSignal = 0;
+    std::string strOut;
+    std::string strErr;
+};
+
+ToolResult RunTool(const std::vector<std::string>& args)
+{
+    CTempFolder folder;
+    const std::string strOut = folder.File("stdout"), strErr = folder.File("stderr");
+    std::vector<std::string> argv = {kTool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argp;
+    for (std::string& s : argv)
+        argp.push_back(&s[0]);
+    argp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ToolResult result;
+    pid_t pid = 0;
+    const int nSpawn = posix_spawn(&pid, kTool.c_str(), &actions, nullptr, argp.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (nSpawn != 0) {
+        ADD_FAILURE() << "cannot run " << kTool;
+        return result;
+    }
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    if (WIFEXITED(nStatus))
+        result.nExit = WEXITSTATUS(nStatus);
+    else if (WIFSIGNALED(nStatus))
+        result.nSignal = WTERMSIG(nStatus);
+    result.strOut = ReadFileBytes(strOut);
+    result.strErr = ReadFileBytes(strErr);
+    return result;
+}
+
+int CountLines(const std::string& str)
+{
+    int n = 0;
+    for (char c : str)
+        n += c == '\n';
+    return n;
+}
+
+TEST(KobTool, BadInputGetsOneLineAndAnExitCode)
+{
+    CTempFolder folder;
+    const std::string strSample = ReadFileBytes(kSample);
+    const std::string strTruncated = folder.File("truncated.pdf");
+    ASSERT_TRUE(WriteFileBytes(strTruncated, strSample.substr(0, strSample.size() / 2)));
+    const std::string strEncrypted = folder.File("encrypted.pdf");
+    ASSERT_TRUE(WriteFileBytes(
+        strEncrypted, OnePagePdf("", FontResources(), "",
+                                 "/Encrypt << /Filter /Standard /V 1 /R 2 /P -4 /O <" + std::string(64, 'A') +
+                                     "> /U <" + std::string(64, 'B') +
+                                     "> >> /ID [<00112233445566778899AABBCCDDEEFF> "
+                                     "<00112233445566778899AABBCCDDEEFF>]")));
+    const std::string strText = folder.File("notes.pdf");
+    ASSERT_TRUE(WriteFileBytes(strText, "Just some notes, not a PDF.\n"));
+    const std::string strFile = folder.File("a-file");
+    ASSERT_TRUE(WriteFileBytes(strFile, "x"));
+
+    struct Case {
+        const char* szWhat;
+        std::vector<std::string> args;
+        int nExit;
+        const char* szMessage;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", {"analyze", folder.File("nothing.pdf")}, 1, "cannot open the file"},
+        {"a folder", {"analyze", folder.Path()}, 1, "not a file"},
+        {"not a PDF", {"analyze", strText}, 1, "not a PDF file"},
+        {"not a PDF (the sample's source)", {"analyze", KOB_SAMPLE_SOURCE}, 1, "not a PDF file"},
+        {"truncated PDF", {"analyze", strTruncated}, 1, "truncated PDF"},
+        {"encrypted PDF", {"analyze", strEncrypted}, 1, "needs a password"},
+        {"pages past the end", {"analyze", kSample, "--pages", "2-9"}, 1,
+         "pages 2-9 are outside the document (3 pages)"},
+        {"page past the end", {"analyze", kSample, "--pages", "4"}, 1, "outside the document"},
+        {"output folder is a file", {"analyze", kSample, "--out", strFile}, 1, "cannot write to the output folder"},
+        {"output folder under a file", {"analyze", kSample, "--out", strFile + "/out"}, 1,
+         "cannot write to the output folder"},
+        {"temporary folder is a file", {"analyze", kSample, "--temp", strFile}, 1,
+         "cannot use the temporary folder"},
+        {"reversed page range", {"analyze", kSample, "--pages", "3-1"}, 2, "bad page range"},
+        {"page zero", {"analyze", kSample, "--pages", "0"}, 2, "bad page range"},
+        {"no pages given", {"analyze", kSample, "--pages"}, 2, "--pages needs a value"},
+        {"bad page limit", {"analyze", kSample, "--pages-in-memory", "0"}, 2, "bad --pages-in-memory"},
+        {"unknown switch", {"analyze", kSample, "--switches", "mainfont,colour"}, 2, "unknown switch 'colour'"},
+        {"unknown option", {"analyze", kSample, "--fast"}, 2, "unknown option '--fast'"},
+        {"two documents", {"analyze", kSample, kSample}, 2, "only one document"},
+        {"no document", {"analyze"}, 2, "no document given"},
+        {"unknown command", {"summarize", kSample}, 2, "unknown command 'summarize'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        const ToolResult r = RunTool(c.args);
+        EXPECT_EQ(0, r.nSignal) << "killed by signal " << r.nSignal;
+        EXPECT_EQ(c.nExit, r.nExit);
+        EXPECT_EQ(1, CountLines(r.strErr)) << r.strErr;
+        EXPECT_EQ(0u, r.strErr.find("kob: ")) << r.strErr;
+        EXPECT_NE(std::string::npos, r.strErr.find(c.szMessage)) << r.strErr;
+        EXPECT_EQ("", r.strOut);
+    }
+}
+
+TEST(KobTool, HelpListsTheSwitches)
+{
+    const ToolResult r = RunTool({"--help"});
+    EXPECT_EQ(0, r.nExit);
+    EXPECT_NE(std::string::npos, r.strOut.find("usage: kob analyze FILE.pdf"));
+    EXPECT_NE(std::string::npos, r.strOut.find("formulasamples"));
+    const ToolResult none = RunTool({});
+    EXPECT_EQ(2, none.nExit);
+    EXPECT_NE(std::string::npos, none.strErr.find("usage:"));
+}
+
+// A run on the sample reads every page, whatever the library can do yet: one
+// row per page, and a failure of the library is told per page (exit 3), not
+// as a crash.
+TEST(KobTool, AnalyzesTheSampleRowByRow)
+{
+    CTempFolder folder;
+    const ToolResult r = RunTool({"analyze", kSample, "--out", folder.Path(), "--timing"});
+    EXPECT_EQ(0, r.nSignal);
+    EXPECT_TRUE(r.nExit == 0 || r.nExit == 3) << r.nExit << "\n" << r.strErr;
+    EXPECT_NE(std::string::npos, r.strOut.find("sample.pdf: 3 pages; pages 1-3; switches: none"));
+    for (const char* szRow : {"\n    1 ", "\n    2 ", "\n    3 "})
+        EXPECT_NE(std::string::npos, r.strOut.find(szRow)) << r.strOut;
+    EXPECT_NE(std::string::npos, r.strOut.find("time: ")) << r.strOut;
+    EXPECT_EQ(r.nExit == 0, r.strErr.empty()) << r.strErr;
+
+    const ToolResult one = RunTool({"analyze", kSample, "--pages", "2", "--quiet"});
+    EXPECT_TRUE(one.nExit == 0 || one.nExit == 3);
+    EXPECT_NE(std::string::npos, one.strOut.find("pages 2-2"));
+    EXPECT_EQ(std::string::npos, one.strOut.find("\n    1 "));
+}
+
+// With --out, every page gets its two exports, and they are well-formed.
+TEST(KobTool, WritesWellFormedExports)
+{
+    CTempFolder folder;
+    const ToolResult r = RunTool({"analyze", kSample, "--out", folder.Path()});
+    if (r.strErr.find("export failed (code 1)") != std::string::npos)
+        GTEST_SKIP() << "waits for the library's XML exports";
+    EXPECT_EQ(0, r.nExit) << r.strErr;
+    EXPECT_NE(std::string::npos, r.strOut.find("6 exports written to"));
+    for (int nPage = 1; nPage <= 3; ++nPage) {
+        for (const char* szKind : {"logical", "physical"}) {
+            char szName[64];
+            std::snprintf(szName, sizeof szName, "page-%04d.%s.xml", nPage, szKind);
+            const std::string strPath = folder.File(szName);
+            struct stat st;
+            ASSERT_EQ(0, stat(strPath.c_str(), &st)) << szName;
+            EXPECT_EQ(0, std::system(("xmllint --noout '" + strPath + "'").c_str())) << szName;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// The library run on the sample document through the public headers, with
+// the PDF source as its host. Each check names the library piece it needs;
+// until that piece has landed its operations answer QEV_E_FAIL and the check
+// is skipped with the reason.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PdfFixture.h"
+#include "common/Utf16.h"
+#include "kob.h"
+#include "pdf/PdfSource.h"
+
+namespace {
+
+const std::string kSample = KOB_SAMPLE_PDF;
+
+#define SKIP_UNTIL_LANDED(code, piece)                                         \
+    do {                                                                       \
+        if ((code) == QEV_E_FAIL)                                              \
+            GTEST_SKIP() << "waits for the library's " piece;                  \
+    } while (0)
+
+// The sample opened by a core with the default switches (none).
+class SampleRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string strMessage;
+        ASSERT_EQ(CPdfDocumentSource::OPEN_OK, m_source.Open(kSample, &strMessage)) << strMessage;
+        m_pCore = CreateQevCore();
+        ASSERT_NE(nullptr, m_pCore);
+        ASSERT_EQ(QEV_OK, m_pCore->Open(&m_source));
+        IQEVStrategy* pStrategy = CreateStrategy();
+        ASSERT_NE(nullptr, pStrategy);
+        ASSERT_EQ(QEV_OK, m_pCore->Initialize(pStrategy));
+        DeleteStrategy(&pStrategy);
+    }
+    void TearDown() override
+    {
+        if (m_pCore)
+            m_pCore->Close();
+        DeleteQevCore(&m_pCore);
+    }
+
+    // The source's own count of a page's records, the glyphs those with a
+    // valid box.
+    void CountRecords(int nPage, int* pGlyphs, int* pImages, int* pPaths)
+    {
+        QEVFontList* f;
+        QEVTextList* t;
+        QEVImageList* i;
+        QEVPathList* p;
+        ASSERT_EQ(0, m_source.GetPageObjects(nPage, &f, &t, &i, &p));
+        *pGlyphs = *pImages = *pPaths = 0;
+        for (; t; t = t->pNext)
+            *pGlyphs += t->pData->Seq >= 0;
+        for (; i; i = i->pNext)
+            ++*pImages;
+        for (; p; p = p->pNext)
+            ++*pPaths;
+        m_source.ReleasePageObjects();
+    }
+
+    CPdfDocumentSource m_source;
+    IQEVCore* m_pCore = nullptr;
+};
+
+std::string WithoutSpaces(const wchar_t* sz)
+{
+    std::wstring s;
+    for (; sz && *sz; ++sz)
+        if (*sz != L' ')
+            s.push_back(*sz);
+    return kobhost::Utf16ToUtf8(s.c_str());
+}
+
+// The core knows the sample has three pages.
+TEST_F(SampleRun, PageCountReachesTheCore)
+{
+    int nType = 0;
+    const int nCode = m_pCore->GetPageType(3, &nType);
+    SKIP_UNTIL_LANDED(nCode, "page queries");
+    EXPECT_EQ(QEV_OK, nCode);
+    EXPECT_EQ(QEV_E_INVALIDARG, m_pCore->GetPageType(4, &nType));
+    EXPECT_EQ(QEV_E_INVALIDARG, m_pCore->GetPageType(0, &nType));
+}
+
+TEST_F(SampleRun, PageModelHoldsEverySourceRecord)
+{
+    for (int nPage = 1; nPage <= 3; ++nPage) {
+        SCOPED_TRACE("page " + std::to_string(nPage));
+        int nGlyphs, nImages, nPaths;
+        CountRecords(nPage, &nGlyphs, &nImages, &nPaths);
+        const int kKinds[3] = {0, 1, 2};
+        const int nExpected[3] = {nGlyphs, nImages, nPaths};
+        for (int k = 0; k < 3; ++k) {
+            int nCount = -1;
+            QEVRect* pBoxes = nullptr;
+            const int nCode = m_pCore->GetObjectBoxes(nPage, kKinds[k], &nCount, &pBoxes);
+            SKIP_UNTIL_LANDED(nCode, "object-box query (page model)");
+            ASSERT_EQ(QEV_OK, nCode);
+            EXPECT_EQ(nExpected[k], nCount) << "kind " << kKinds[k];
+            m_pCore->FreeRecords(reinterpret_cast<void**>(&pBoxes));
+            EXPECT_EQ(nullptr, pBoxes);
+        }
+    }
+}
+
+// Page 2 is set in two columns: its lines come in reading order, left column
+// first, and no line runs across the gap between the columns.
+TEST_F(SampleRun, TextLinesInReadingOrderColumnsApart)
+{
+    const int nPage = 2;
+    int nCode = m_pCore->AnalyzePage(nPage, nullptr);
+    if (nCode == QEV_E_FAIL) {
+        // Without the reading order, the tester still prepares the page.
+        IQEVTester* pTester = CreateTester();
+        ASSERT_NE(nullptr, pTester);
+        nCode = pTester->AnalysePage(nPage);
+        DeleteTester(&pTester);
+    }
+    SKIP_UNTIL_LANDED(nCode, "page preparation (text lines)");
+    ASSERT_EQ(QEV_OK, nCode);
+    IQEVPageNode* pRoot = nullptr;
+    nCode = m_pCore->GetPageNode(nPage, &pRoot);
+    SKIP_UNTIL_LANDED(nCode, "page nodes");
+    ASSERT_EQ(QEV_OK, nCode);
+    ASSERT_NE(nullptr, pRoot);
+
+    // The lines, in the order the page holds them (under the Body and the
+    // Decoration once the decoration analysis runs).
+    std::vector<std::string> texts;
+    std::vector<QEVRect> boxes;
+    std::function<void(IQEVPageNode*)> walk = [&](IQEVPageNode* pNode) {
+        IQEVPageNodeIterator* pIt = nullptr;
+        if (pNode->GetChildren(&pIt) != QEV_OK || !pIt)
+            return;
+        while (pIt->HasNext()) {
+            IQEVPageNode* pChild = nullptr;
+            if (pIt->Next(&pChild) != QEV_OK || !pChild)
+                break;
+            if (pChild->GetType() == CONTENT_TEXTLINE) {
+                texts.push_back(WithoutSpaces(pChild->GetText()));
+                boxes.push_back(*pChild->GetBBox());
+            } else if (pChild->GetType() & (CONTENT_BODY | CONTENT_DECO)) {
+                walk(pChild);
+            }
+        }
+    };
+    walk(pRoot);
+    ASSERT_GT(texts.size(), 40u);
+
+    auto find = [&](const std::string& strLine) {
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i] == strLine)
+                return static_cast<int>(i);
+        ADD_FAILURE() << "no line \"" << strLine << "\"";
+        return -1;
+    };
+    const int nIntro = find("1.Introduction");
+    const int nFirst = find("Adocumentsourcehandsthelibraryevery");
+    const int nSecond = find("glyphofapagewithitsbox,itsbaselineandits");
+    const int nHeading2 = find("2.Linesandcolumns");
+    const int nHeading3 = find("3.Measuringthepage");
+    const int nLeftLast = find("Aquadraticcomesoutofthesolutionof");
+    const int nRightFirst = find("Therightcolumncontinuesthetextofthe");
+    const int nRightLast = find("footnotesfollowrulesoftheirown.");
+    EXPECT_LT(nIntro, nFirst);
+    EXPECT_LT(nFirst, nSecond);
+    EXPECT_LT(nSecond, nHeading2);
+    EXPECT_LT(nHeading2, nHeading3);
+    EXPECT_LT(nHeading3, nLeftLast);
+    EXPECT_LT(nLeftLast, nRightFirst);
+    EXPECT_LT(nRightFirst, nRightLast);
+
+    // The gap between the columns lies around x = 297.5; only the centred
+    // page number crosses it.
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i] == "-2-")
+            continue;
+        EXPECT_FALSE(boxes[i].left < 297.5 && boxes[i].right > 297.5) << "line across the columns: " << texts[i];
+    }
+}
+
+// The exports of a page are well-formed XML and hold every record.
+TEST_F(SampleRun, ExportsAreWellFormed)
+{
+    CTempFolder folder;
+    const int nPage = 3;
+    const std::string strLogical = folder.File("logical.xml"), strPhysical = folder.File("physical.xml");
+    int nCode = m_pCore->ExportLogicalXML(nPage, kobhost::Utf8ToUtf16(strLogical).c_str());
+    SKIP_UNTIL_LANDED(nCode, "XML exports");
+    ASSERT_EQ(QEV_OK, nCode);
+    ASSERT_EQ(QEV_OK, m_pCore->ExportPhysicalXML(nPage, kobhost::Utf8ToUtf16(strPhysical).c_str()));
+
+    for (const std::string& strPath : {strLogical, strPhysical}) {
+        const std::string strCommand = "xmllint --noout '" + strPath + "'";
+        EXPECT_EQ(0, std::system(strCommand.c_str())) << strPath << ":\n" << ReadFileBytes(strPath).substr(0, 300);
+    }
+    const std::string strXml = ReadFileBytes(strPhysical);
+    int nGlyphs, nImages, nPaths;
+    CountRecords(nPage, &nGlyphs, &nImages, &nPaths);
+    auto count = [&](const std::string& strWhat) {
+        int n = 0;
+        for (size_t nPos = strXml.find(strWhat); nPos != std::string::npos; nPos = strXml.find(strWhat, nPos + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(nGlyphs, count("Label=\"Char\""));
+    EXPECT_EQ(nPaths, count("Label=\"Path\""));
+    EXPECT_EQ(nPaths, count("<PathOP "));
+    EXPECT_NE(std::string::npos, ReadFileBytes(strLogical).find("PageNum=\"3\""));
+}
+
+}  // namespace
