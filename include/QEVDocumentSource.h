@@ -1,5 +1,15 @@
 // The document source: implemented by the host, handed to IQEVCore::Open.
 // The library never deletes it.
+//
+// What a source hands over, and in which units, is the host contract told
+// with the source records in QEVTypes.h. In short: points with y upward, the
+// page box as a reader sees the page; one font record per font of the page
+// with ids stable in the document; one glyph record per UTF-16 unit, its box
+// from the font's ascent and descent and its advance, Seq counting the
+// records with a valid box; one path record per drawing operation with the
+// PATHOP_ and PATHEND_ codes; one image record per drawn image. The
+// operations are called on the host's thread, from inside the core's
+// operations (loading a page, which any query may do).
 #ifndef KOB_QEVDOCUMENTSOURCE_H
 #define KOB_QEVDOCUMENTSOURCE_H
 

@@ -291,6 +291,26 @@ TEST(PdfSource, HorizontalScalingWidensTheSecondSize)
     EXPECT_NEAR(2.5, d.texts[0].BBox.right - d.texts[0].BBox.left, 1e-6);
 }
 
+// Vertical writing: glyphs hang from the current point, half an em to either
+// side of the centre line, and advance downward.
+TEST(PdfSource, VerticalWritingHangsFromTheCentreLine)
+{
+    const std::string strResources =
+        "<< /Font << /F2 << /Type /Font /Subtype /Type0 /BaseFont /TestCJK /Encoding /Identity-V "
+        "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /TestCJK "
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 "
+        "/FontDescriptor << /Type /FontDescriptor /FontName /TestCJK /Flags 4 /FontBBox [0 -120 1000 880] "
+        "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >> >>] >> >> >>";
+    FixtureDoc doc(OnePagePdf("BT /F2 10 Tf 100 700 Td <00410042> Tj ET", strResources));
+    const PageDump d = Dump(doc.source, 1);
+    ASSERT_EQ(2u, d.texts.size());
+    ExpectRect(d.texts[0].BBox, 95, 700, 105, 690);
+    ExpectRect(d.texts[1].BBox, 95, 690, 105, 680);
+    EXPECT_NEAR(100.0, d.texts[0].BaseLine, 1e-6);
+    EXPECT_NEAR(10.0, d.texts[0].FontSize2, 1e-9);
+    EXPECT_EQ(0x41, d.texts[0].wcUnicode);  // no Unicode: the character code
+}
+
 TEST(PdfSource, ClipGivesTheGlyphsVisiblePart)
 {
     FixtureDoc doc(

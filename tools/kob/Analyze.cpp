@@ -60,8 +60,11 @@ bool PrepareFolder(const std::string& strDir, std::string* pError)
     return true;
 }
 
+// "-" for a box the library has not set (the empty rectangle).
 std::string FormatBox(const QEVRect& r)
 {
+    if (!(r.left <= r.right && r.bottom <= r.top) || r.right - r.left > 1e9 || r.top - r.bottom > 1e9)
+        return "-";
     char sz[96];
     std::snprintf(sz, sizeof sz, "%.1f,%.1f,%.1f,%.1f", r.left, r.top, r.right, r.bottom);
     return sz;

@@ -359,8 +359,8 @@ int CRecordingOutputDev::FontId(GfxFont* pFont)
     return nId;
 }
 
-void CRecordingOutputDev::drawChar(GfxState* pState, double x, double y, double dx, double dy, double dOriginX,
-                                   double dOriginY, CharCode nCode, int, const Unicode* pUnicode, int nUnicode)
+void CRecordingOutputDev::drawChar(GfxState* pState, double x, double y, double dx, double dy, double,
+                                   double, CharCode nCode, int, const Unicode* pUnicode, int nUnicode)
 {
     GfxFont* pFont = pState->getFont().get();
     const int nFontId = FontId(pFont);
@@ -373,7 +373,10 @@ void CRecordingOutputDev::drawChar(GfxState* pState, double x, double y, double 
     pState->getFontTransMat(&m11, &m12, &m21, &m22);
     const double dScale = pState->getHorizScaling();
     double ox, oy, ax, ay;
-    pState->transform(x - dOriginX, y - dOriginY, &ox, &oy);
+    // (x, y) is the current point: the glyph's origin on the baseline for
+    // horizontal writing, its top centre (the vertical origin) for vertical
+    // writing, where the glyph hangs from the point and advances downward.
+    pState->transform(x, y, &ox, &oy);
     pState->transformDelta(dx, dy, &ax, &ay);
 
     // Across the advance: descent to ascent for horizontal writing, half an
