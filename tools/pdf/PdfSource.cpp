@@ -38,13 +38,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
-#include <set>
 #include <new>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -59,7 +59,7 @@
 #include <poppler/Page.h>
 #include <poppler/goo/GooString.h>
 
-#include "../common/Utf16.h"
+#include "common/Utf16.h"
 #include "QEVTypes.h"
 
 namespace {
