@@ -78,9 +78,11 @@ public:
         m_imageNode = QEVImageList{&m_image, nullptr};
         *ppImages = &m_imageNode;
 
-        m_op = PathOP{72, 440, 540, 440, 0, 0, 0, 0, nullptr};
-        m_path = PhyPath{200, 0, &m_op, QEVRect(72, 440.5, 540, 439.5), QEVRect(), 0, 1.0,
-                         0xFF000000u, 0xFF000000u, 1.0, 1.0};
+        // A ruled line: a move to its start, then a line to its end, stroked.
+        m_ops[1] = PathOP{540, 440, 0, 0, 0, 0, 0, PATHOP_LINE, nullptr};
+        m_ops[0] = PathOP{72, 440, 0, 0, 0, 0, 0, PATHOP_MOVE, &m_ops[1]};
+        m_path = PhyPath{200, 0, m_ops, QEVRect(72, 440.5, 540, 439.5), QEVRect(), PATHEND_STROKE,
+                         1.0, 0, 0xFF000000u, 0.0, 1.0};
         m_pathNode = QEVPathList{&m_path, nullptr};
         *ppPaths = &m_pathNode;
         return 0;
@@ -99,7 +101,7 @@ private:
     std::deque<QEVTextList> m_textNodes;
     PhyImage m_image{};
     QEVImageList m_imageNode{};
-    PathOP m_op{};
+    PathOP m_ops[2]{};
     PhyPath m_path{};
     QEVPathList m_pathNode{};
 };
