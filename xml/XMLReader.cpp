@@ -155,12 +155,9 @@ int CXMLReader::DetectEncoding()
         if ((nCode = m_pStream->ReadByte(&b1)) != QEV_OK ||
             (nCode = m_pStream->Rewind()) != QEV_OK)
             return nCode;
-        if (b1 == 0x3F)
-            m_nEncoding = ENC_UTF8;
-        else if (b1 == 0x00)
-            m_nEncoding = ENC_UTF16LE;
-        else
-            return XMLREADER_E_ENCODING;
+        // "<" and anything but a zero byte is 8-bit text; whether it begins
+        // with the declaration is for the declaration check to say.
+        m_nEncoding = b1 == 0x00 ? ENC_UTF16LE : ENC_UTF8;
         return QEV_OK;
     default:
         return XMLREADER_E_ENCODING;
