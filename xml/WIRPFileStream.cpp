@@ -289,7 +289,7 @@ int CWIRPFileStream::PeekByte(int* pByte)
     return QEV_OK;
 }
 
-int CWIRPFileStream::ReadByte(int* pByte)
+int CWIRPFileStream::ReadByteSlow(int* pByte)
 {
     int nCode = PeekByte(pByte);
     if (nCode == QEV_OK && *pByte >= 0) {

@@ -71,7 +71,7 @@ public:
     virtual bool IsValidAccess(int nAccess) const { return nAccess >= 0 && nAccess <= 2; }
 };
 
-class CWIRPFileStream : public IWIRPStream {
+class CWIRPFileStream final : public IWIRPStream {
 public:
     enum { kWindowSize = 65536 };
     enum { kAccessReadWrite = 0, kAccessRead = 1, kAccessWrite = 2 };
@@ -97,7 +97,18 @@ public:
     bool IsEOF() const override { return m_pFile == nullptr || m_nPosition >= m_nLength; }
     bool CanClone() const override { return true; }
     int PeekByte(int* pByte) override;
-    int ReadByte(int* pByte) override;
+    // Byte after byte inside the window (the reader's case) without the
+    // checks of PeekByte: the cursor is at the position and a byte is there.
+    int ReadByte(int* pByte) override
+    {
+        if (m_nCursor < m_nWindowEnd && m_nWindowOffset + m_nCursor == m_nPosition &&
+            pByte != nullptr && m_pFile != nullptr && m_nAccess != kAccessWrite) {
+            *pByte = m_pWindow[static_cast<size_t>(m_nCursor++)];
+            ++m_nPosition;
+            return 0;
+        }
+        return ReadByteSlow(pByte);
+    }
     int Read(void* pBuf, int64_t nBytes, int64_t* pRead) override;
     int Write(const void* pBuf, int64_t nBytes) override;
     int Flush() override;
@@ -113,6 +124,7 @@ public:
 
 private:
     static int AccessOfMode(int nMode);
+    int ReadByteSlow(int* pByte);
     // Opens m_pFile for a mode: 5 no path, 6006 bad share mode or mode, or a
     // file that cannot be opened.
     int OpenFile(int nMode);

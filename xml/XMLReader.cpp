@@ -407,7 +407,7 @@ int CXMLReader::Read()
     int nCode = NextNonBlankToken(&m_token);
     if (nCode != QEV_OK)
         return nCode;
-    m_node.attributes.clear();
+    m_node.nAttributes = 0;
     m_node.strLocalName.clear();
     m_node.strPrefix.clear();
     m_node.strValue.clear();
@@ -445,7 +445,7 @@ const wchar_t* CXMLReader::GetValue() const
 
 bool CXMLReader::MoveToNextAttribute()
 {
-    if (m_node.nCursor + 1 >= static_cast<int>(m_node.attributes.size()))
+    if (m_node.nCursor + 1 >= m_node.nAttributes)
         return false;
     ++m_node.nCursor;
     return true;
@@ -475,7 +475,10 @@ int CXMLReader::ReadStartTag()
     if ((nCode = NextNonBlankToken(&m_token)) != QEV_OK)
         return nCode;
     while (m_token.nType == TOK_WORD) {
-        std::wstring strName = m_token.strText;
+        if (m_node.nAttributes == static_cast<int>(m_node.attributes.size()))
+            m_node.attributes.emplace_back();
+        auto& attribute = m_node.attributes[static_cast<size_t>(m_node.nAttributes)];
+        attribute.first.swap(m_token.strText);
         if ((nCode = NextNonBlankToken(&m_token)) != QEV_OK)
             return nCode;
         if (m_token.nType != TOK_EQUALS)
@@ -484,10 +487,10 @@ int CXMLReader::ReadStartTag()
             return nCode;
         if (m_token.nType != TOK_APOS && m_token.nType != TOK_QUOTE)
             return XMLREADER_E_ATTRIBUTE;
-        std::wstring strValue;
-        if ((nCode = ReadAttributeValue(m_token.nType, &strValue)) != QEV_OK)
+        attribute.second.clear();
+        if ((nCode = ReadAttributeValue(m_token.nType, &attribute.second)) != QEV_OK)
             return nCode;
-        m_node.attributes.emplace_back(std::move(strName), std::move(strValue));
+        ++m_node.nAttributes;
         if ((nCode = NextNonBlankToken(&m_token)) != QEV_OK)
             return nCode;
         if (m_token.nType != TOK_WORD && m_token.nType != TOK_SLASH &&

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-class IWIRPStream;
+class CWIRPFileStream;
 
 // The reader's result codes; the stream's codes pass through unchanged.
 constexpr int XMLREADER_E_ENCODING = 9;           // no encoding recognised from the first bytes
@@ -94,8 +94,8 @@ public:
     // comment or CDATA section, null for the other nodes.
     const wchar_t* GetValue() const;
     const wchar_t* GetPrefix() const { return m_node.strPrefix.c_str(); }
-    bool HasAttributes() const { return !m_node.attributes.empty(); }
-    int GetAttributeCount() const { return static_cast<int>(m_node.attributes.size()); }
+    bool HasAttributes() const { return m_node.nAttributes > 0; }
+    int GetAttributeCount() const { return m_node.nAttributes; }
     // Selects the node's next attribute (the first on the first call); false
     // when there is none. Read clears the selection.
     bool MoveToNextAttribute();
@@ -131,7 +131,10 @@ private:
         std::wstring strPrefix;
         std::wstring strValue;
         bool bHasValue = false;
+        // The first nAttributes entries; the strings of the others are kept
+        // for reuse, so that reading an element allocates nothing.
         std::vector<std::pair<std::wstring, std::wstring> > attributes;
+        int nAttributes = 0;
         int nCursor = -1;       // the selected attribute, -1 for none
     };
 
@@ -159,7 +162,7 @@ private:
     int ReadAttributeValue(int nQuote, std::wstring* pValue);
     void SetName(const std::wstring& strName);
 
-    std::unique_ptr<IWIRPStream> m_pStream;
+    std::unique_ptr<CWIRPFileStream> m_pStream;
     int m_nEncoding;
     int m_nBomLength;
     int m_nLine;
