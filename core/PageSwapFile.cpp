@@ -484,7 +484,10 @@ private:
     // After the start of a container: the next element inside it (*pbEnd
     // false) or the container's end (*pbEnd true).
     int NextChild(bool* pbEnd);
-    bool IsNamed(const wchar_t* szName) const { return std::wcscmp(m_pReader->GetName(), szName) == 0; }
+    bool IsNamed(const wchar_t* szName) const
+    {
+        return std::wcscmp(m_pReader->GetName(), szName) == 0;
+    }
 
     // Attribute readers: 1032 for anything but a well-formed value of the
     // expected name.
@@ -726,7 +729,8 @@ int CSwapPageLoader::ReadTree(CQEVContentTree* pTree, bool bRoot)
     int nCode = ReadContent(pTree, &pNode);
     if (nCode != QEV_OK)
         return nCode;
-    if (bRoot && (pNode->GetContent()->GetType() != CONTENT_ROOT || pTree->SetRoot(pNode) != QEV_OK))
+    if (bRoot &&
+        (pNode->GetContent()->GetType() != CONTENT_ROOT || pTree->SetRoot(pNode) != QEV_OK))
         return QEV_E_SWAPDATA;
     m_parents.push_back(pNode);
     while (!m_parents.empty()) {
@@ -757,11 +761,13 @@ int CSwapPageLoader::ReadContent(CQEVContentTree* pTree, CQEVContentTreeNode** p
     bool bVisible = true;
     bool bDirty = false;
     int nCode;
-    if ((nCode = UInt(L"Handle", &nHandle)) != QEV_OK || (nCode = Flag(L"Visible", &bVisible)) != QEV_OK ||
+    if ((nCode = UInt(L"Handle", &nHandle)) != QEV_OK ||
+        (nCode = Flag(L"Visible", &bVisible)) != QEV_OK ||
         (nCode = Flag(L"Dirty", &bDirty)) != QEV_OK)
         return nCode;
     // Each handle below the table size, and each one once.
-    if (nHandle >= static_cast<uint32_t>(m_nSeqNo) || pTree->GetNode(static_cast<int>(nHandle)) != nullptr)
+    if (nHandle >= static_cast<uint32_t>(m_nSeqNo) ||
+        pTree->GetNode(static_cast<int>(nHandle)) != nullptr)
         return QEV_E_SWAPDATA;
 
     std::unique_ptr<IQEVPageContent> pContent(CreateContentOfType(nType));
@@ -803,7 +809,8 @@ int CSwapPageLoader::ReadLeafFields(CQEVPageLeaf* pLeaf)
         double dBaseLine = 0.0;
         int nGlyph = 0;
         if ((nCode = Int(L"Seq", &nSeq)) != QEV_OK || (nCode = Style(L"Font", &pStyle)) != QEV_OK ||
-            (nCode = Rect(L"BBox", &rcBox)) != QEV_OK || (nCode = Rect(L"ClipBox", &rcClip)) != QEV_OK ||
+            (nCode = Rect(L"BBox", &rcBox)) != QEV_OK ||
+            (nCode = Rect(L"ClipBox", &rcClip)) != QEV_OK ||
             (nCode = Hex(L"BaseLine", &dBaseLine)) != QEV_OK ||
             (nCode = Int(L"Glyph", &nGlyph)) != QEV_OK)
             return nCode;
@@ -815,7 +822,8 @@ int CSwapPageLoader::ReadLeafFields(CQEVPageLeaf* pLeaf)
         break;
     }
     case CONTENT_IMAGE:
-        if ((nCode = Rect(L"BBox", &rcBox)) != QEV_OK || (nCode = Rect(L"ClipBox", &rcClip)) != QEV_OK)
+        if ((nCode = Rect(L"BBox", &rcBox)) != QEV_OK ||
+            (nCode = Rect(L"ClipBox", &rcClip)) != QEV_OK)
             return nCode;
         break;
     case CONTENT_PATH: {
@@ -827,12 +835,14 @@ int CSwapPageLoader::ReadLeafFields(CQEVPageLeaf* pLeaf)
         double dFillOpacity = 0.0;
         double dStrokeOpacity = 0.0;
         int nOps = 0;
-        if ((nCode = Int(L"EndType", &nEndType)) != QEV_OK || (nCode = Hex(L"Width", &dWidth)) != QEV_OK ||
+        if ((nCode = Int(L"EndType", &nEndType)) != QEV_OK ||
+            (nCode = Hex(L"Width", &dWidth)) != QEV_OK ||
             (nCode = UInt(L"FillColor", &nFill)) != QEV_OK ||
             (nCode = UInt(L"StrokeColor", &nStroke)) != QEV_OK ||
             (nCode = Hex(L"FillOpacity", &dFillOpacity)) != QEV_OK ||
             (nCode = Hex(L"StrokeOpacity", &dStrokeOpacity)) != QEV_OK ||
-            (nCode = Rect(L"BBox", &rcBox)) != QEV_OK || (nCode = Rect(L"ClipBox", &rcClip)) != QEV_OK ||
+            (nCode = Rect(L"BBox", &rcBox)) != QEV_OK ||
+            (nCode = Rect(L"ClipBox", &rcClip)) != QEV_OK ||
             (nCode = Int(L"PathOPCount", &nOps)) != QEV_OK)
             return nCode;
         if (nOps < 0)
@@ -878,8 +888,8 @@ int CSwapPageLoader::ReadPathOps(CQEVPagePath* pPath, int nOps)
             (nCode = Hex(L"Operand4", &op.Operand4)) != QEV_OK ||
             (nCode = Hex(L"Operand5", &op.Operand5)) != QEV_OK ||
             (nCode = Hex(L"Operand6", &op.Operand6)) != QEV_OK ||
-            (nCode = Int(L"OpType", &op.OpType)) != QEV_OK || (nCode = NoMoreAttributes()) != QEV_OK ||
-            (nCode = ExpectEnd(L"PathOP")) != QEV_OK)
+            (nCode = Int(L"OpType", &op.OpType)) != QEV_OK ||
+            (nCode = NoMoreAttributes()) != QEV_OK || (nCode = ExpectEnd(L"PathOP")) != QEV_OK)
             return nCode;
         ops.push_back(op);
     }
@@ -928,7 +938,8 @@ int CSwapPageLoader::ReadCompositeFields(IQEVPageContent* pContent)
     case CONTENT_TOCENTRY: {
         int nDstPage = 0;
         uint32_t nDstObj = 0;
-        if ((nCode = Int(L"DstPage", &nDstPage)) != QEV_OK || (nCode = UInt(L"DstObj", &nDstObj)) != QEV_OK)
+        if ((nCode = Int(L"DstPage", &nDstPage)) != QEV_OK ||
+            (nCode = UInt(L"DstObj", &nDstObj)) != QEV_OK)
             return nCode;
         static_cast<CQEVPageTOCEntry*>(pContent)->SetDstPage(nDstPage);
         static_cast<CQEVPageTOCEntry*>(pContent)->SetDstObj(nDstObj);
@@ -960,7 +971,8 @@ int CSwapPageLoader::ReadCompositeFields(IQEVPageContent* pContent)
 }
 
 template <class ReadOne>
-int CSwapPageLoader::ReadList(const wchar_t* szContainer, const wchar_t* szElement, ReadOne fnReadOne)
+int CSwapPageLoader::ReadList(const wchar_t* szContainer, const wchar_t* szElement,
+                              ReadOne fnReadOne)
 {
     int nCode = ExpectStart(szContainer);
     if (nCode != QEV_OK || (nCode = NoMoreAttributes()) != QEV_OK)
@@ -1027,9 +1039,11 @@ int CSwapPageLoader::ReadRecords(CQEVPageRecords* pRecords)
         CQEVStoredText text;
         int nCode = QEV_OK;
         if ((nCode = Int(L"ObjIndex", &text.ObjIndex)) != QEV_OK ||
-            (nCode = Int(L"Offset", &text.Offset)) != QEV_OK || (nCode = Int(L"Seq", &text.Seq)) != QEV_OK ||
+            (nCode = Int(L"Offset", &text.Offset)) != QEV_OK ||
+            (nCode = Int(L"Seq", &text.Seq)) != QEV_OK ||
             (nCode = UInt(L"wcUnicode", &text.wcUnicode)) != QEV_OK ||
-            (nCode = Hex(L"XPos", &text.XPos)) != QEV_OK || (nCode = Hex(L"YPos", &text.YPos)) != QEV_OK ||
+            (nCode = Hex(L"XPos", &text.XPos)) != QEV_OK ||
+            (nCode = Hex(L"YPos", &text.YPos)) != QEV_OK ||
             (nCode = Hex(L"BaseLine", &text.BaseLine)) != QEV_OK ||
             (nCode = Rect(L"BBox", &text.BBox)) != QEV_OK ||
             (nCode = Rect(L"ClipBox", &text.ClipBox)) != QEV_OK ||

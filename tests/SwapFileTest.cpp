@@ -332,7 +332,8 @@ TEST_F(SwapFileTest, MinimalPageGoldenBytes)
     std::string strFile;
     std::string strGolden;
     ASSERT_TRUE(ReadFileBytes(SwapFileName(3), &strFile));
-    ASSERT_TRUE(ReadFileBytes(std::string(KOB_TEST_DATA_DIR) + "/swap-minimal-page.xml", &strGolden));
+    ASSERT_TRUE(
+        ReadFileBytes(std::string(KOB_TEST_DATA_DIR) + "/swap-minimal-page.xml", &strGolden));
     EXPECT_EQ(strFile, strGolden);
 
     CQEVPageSlot back;
@@ -450,15 +451,19 @@ TEST_F(SwapFileTest, DamagedFilesAreRefused)
     };
     const Case kCases[] = {
         {"truncated", strGood.substr(0, strGood.size() / 2), 19},
-        {"not closed", strGood.substr(0, strGood.size() - std::string("</BaseStorage>").size()), 19},
+        {"not closed", strGood.substr(0, strGood.size() - std::string("</BaseStorage>").size()),
+         19},
         {"missing attribute", Replace(" Visible=\"1\"", "", false), QEV_E_SWAPDATA},
         {"unknown element", Replace("Textline", "Textlines", true), QEV_E_SWAPDATA},
         {"text node", Replace("<WSContainer>", "<WSContainer>x", false), QEV_E_SWAPDATA},
-        {"handle beyond SeqNo", Replace("SeqNo=\"" + strSeqNo + "\"", "SeqNo=\"3\"", false), QEV_E_SWAPDATA},
+        {"handle beyond SeqNo", Replace("SeqNo=\"" + strSeqNo + "\"", "SeqNo=\"3\"", false),
+         QEV_E_SWAPDATA},
         {"table too large", Replace("SeqNo=\"", "SeqNo=\"99999999", false), QEV_E_SWAPDATA},
         {"handle twice", Replace("Handle=\"2\"", "Handle=\"1\"", false), QEV_E_SWAPDATA},
-        {"negative count", Replace("PathOPCount=\"3\"", "PathOPCount=\"-1\"", false), QEV_E_SWAPDATA},
-        {"count too high", Replace("PathOPCount=\"3\"", "PathOPCount=\"4\"", false), QEV_E_SWAPDATA},
+        {"negative count", Replace("PathOPCount=\"3\"", "PathOPCount=\"-1\"", false),
+         QEV_E_SWAPDATA},
+        {"count too high", Replace("PathOPCount=\"3\"", "PathOPCount=\"4\"", false),
+         QEV_E_SWAPDATA},
         {"count too low", Replace("PathOPCount=\"3\"", "PathOPCount=\"2\"", false), QEV_E_SWAPDATA},
         {"glyph outside", Replace("Glyph=\"0\"", "Glyph=\"99999\"", false), QEV_E_SWAPDATA},
         {"unknown font", Replace("Font=\"1\"", "Font=\"77\"", false), QEV_E_SWAPDATA},
@@ -467,7 +472,8 @@ TEST_F(SwapFileTest, DamagedFilesAreRefused)
         {"bad double", Replace("BaseLine=\"", "BaseLine=\"X", false), QEV_E_SWAPDATA},
         {"bad flag", Replace("Dirty=\"0\"", "Dirty=\"2\"", false), QEV_E_SWAPDATA},
         {"odd units", Replace("Text=\"", "Text=\"0", false), QEV_E_SWAPDATA},
-        {"leaf with child", Replace("</Char>", "<Root Handle=\"0\"></Root></Char>", false), QEV_E_SWAPDATA},
+        {"leaf with child", Replace("</Char>", "<Root Handle=\"0\"></Root></Char>", false),
+         QEV_E_SWAPDATA},
         {"bad entity", Replace("Units=\"", "Units=\"&bogus;", false), 24},
         {"end tag mismatch", Replace("</Storage>", "</Storag>", false), 21},
     };
@@ -566,7 +572,8 @@ std::vector<FakePage> FiftyPages()
     for (int p = 1; p <= 50; ++p) {
         std::wstring strLine = L"Page " + std::to_wstring(p) + L" text";
         FakePage page;
-        page.glyphs = GlyphsFromText({strLine, L"second line", std::wstring(p % 7 + 1, L'x')}, 72, 700);
+        page.glyphs =
+            GlyphsFromText({strLine, L"second line", std::wstring(p % 7 + 1, L'x')}, 72, 700);
         if (p % 3 == 0) {
             FakePath rule;
             rule.box = QEVRect(72, 650 - p, 500, 649 - p);
@@ -594,7 +601,8 @@ void StructurePage(CQEVPageModel* pModel)
 {
     std::vector<int> chars;
     std::vector<int> others;
-    for (int h = pModel->GetFirstChild(pModel->GetRootHandle()); h != 0; h = pModel->GetNextSibling(h))
+    for (int h = pModel->GetFirstChild(pModel->GetRootHandle()); h != 0;
+         h = pModel->GetNextSibling(h))
         (pModel->GetContent(h)->GetType() == CONTENT_CHAR ? chars : others).push_back(h);
     int body = NewNode(pModel, CONTENT_BODY);
     int deco = NewNode(pModel, CONTENT_DECO);

@@ -119,9 +119,8 @@ TEST_F(XMLReaderTest, EncodingIsDetectedAndChecked)
 TEST_F(XMLReaderTest, UnicodeDocumentsReadTheSameInEveryEncoding)
 {
     std::vector<std::string> nodes;
-    ASSERT_EQ(ReadAll("\xFE\xFF" + Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a b=\"c\">d</a>", true),
-                      &nodes),
-              XMLREADER_E_ROOTCLOSED);
+    const std::string kDoc = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a b=\"c\">d</a>";
+    ASSERT_EQ(ReadAll("\xFE\xFF" + Utf16(kDoc, true), &nodes), XMLREADER_E_ROOTCLOSED);
     EXPECT_EQ(nodes, (std::vector<std::string>{"6 ", "2 a b=c", "5  [d]", "3 a"}));
 
     // UTF-16 data that ends in the middle of a tag.
@@ -131,15 +130,16 @@ TEST_F(XMLReaderTest, UnicodeDocumentsReadTheSameInEveryEncoding)
 
 TEST_F(XMLReaderTest, EveryKindOfNode)
 {
-    const std::string kDoc = std::string(kDecl) +
-                             "<!DOCTYPE page [ wow! ]>"
-                             "<!-- a comment! with <b -->\n"
-                             "<p:Page No=\"1\" Title='a \"b\" &lt;c&gt;' Empty=\"\" Amp=\"&amp;&apos;&quot;\">"
-                             "&lt;x&gt; y/z"
-                             "<Leaf A = \"1\"/>"
-                             "<![CDATA[raw <stuff]]>"
-                             "<Inner></Inner>"
-                             "</p:Page>";
+    const std::string kDoc =
+        std::string(kDecl) +
+        "<!DOCTYPE page [ wow! ]>"
+        "<!-- a comment! with <b -->\n"
+        "<p:Page No=\"1\" Title='a \"b\" &lt;c&gt;' Empty=\"\" Amp=\"&amp;&apos;&quot;\">"
+        "&lt;x&gt; y/z"
+        "<Leaf A = \"1\"/>"
+        "<![CDATA[raw <stuff]]>"
+        "<Inner></Inner>"
+        "</p:Page>";
     std::vector<std::string> nodes;
     ASSERT_EQ(ReadAll(kDoc, &nodes), XMLREADER_E_ROOTCLOSED);
     const std::vector<std::string> kExpected = {

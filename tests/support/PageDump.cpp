@@ -64,7 +64,9 @@ std::string Node(const CQEVPageModel* pModel, const CQEVContentTreeNode* pNode)
 {
     const IQEVPageContent* p = pNode->GetContent();
     char sz[160];
-    std::snprintf(sz, sizeof(sz), "type=%X lid=%u plid=%u parent=%d prev=%d next=%d first=%d last=%d dirty=%d visible=%d leaf=%d",
+    std::snprintf(sz, sizeof(sz),
+                  "type=%X lid=%u plid=%u parent=%d prev=%d next=%d first=%d last=%d dirty=%d "
+                  "visible=%d leaf=%d",
                   p->GetType(), p->GetLID(), p->GetPLID(), HandleOf(pNode->GetParent()),
                   HandleOf(pNode->GetPrevSibling()), HandleOf(pNode->GetNextSibling()),
                   HandleOf(pNode->GetFirstChild()), HandleOf(pNode->GetLastChild()),
@@ -73,7 +75,8 @@ std::string Node(const CQEVPageModel* pModel, const CQEVContentTreeNode* pNode)
     s += " box=" + Bits(*p->GetBox()) + " text=" + Text(p->GetText());
     if (p->IsLeaf()) {
         const CQEVPageLeaf* pLeaf = static_cast<const CQEVPageLeaf*>(p);
-        s += " id=" + std::to_string(pLeaf->GetID()) + " offset=" + std::to_string(pLeaf->GetOffset()) +
+        s += " id=" + std::to_string(pLeaf->GetID()) +
+             " offset=" + std::to_string(pLeaf->GetOffset()) +
              " clip=" + Bits(*pLeaf->GetClipBox());
     }
     switch (p->GetType()) {
@@ -91,33 +94,38 @@ std::string Node(const CQEVPageModel* pModel, const CQEVContentTreeNode* pNode)
     case CONTENT_PATH: {
         const CQEVPagePath* pPath = static_cast<const CQEVPagePath*>(p);
         s += " end=" + std::to_string(pPath->GetEndType()) + " width=" + Bits(pPath->GetWidth()) +
-             " fill=" + std::to_string(pPath->GetFillColor()) + " stroke=" + std::to_string(pPath->GetStrokeColor()) +
-             " fop=" + Bits(pPath->GetFillOpacity()) + " sop=" + Bits(pPath->GetStrokeOpacity()) + " ops=";
+             " fill=" + std::to_string(pPath->GetFillColor()) +
+             " stroke=" + std::to_string(pPath->GetStrokeColor()) +
+             " fop=" + Bits(pPath->GetFillOpacity()) + " sop=" + Bits(pPath->GetStrokeOpacity()) +
+             " ops=";
         for (const PathOP* pOp = pPath->GetPathOps(); pOp; pOp = pOp->next) {
             s += "[" + std::to_string(pOp->OpType);
-            for (double d : {pOp->Operand0, pOp->Operand1, pOp->Operand2, pOp->Operand3, pOp->Operand4,
-                             pOp->Operand5, pOp->Operand6})
+            for (double d : {pOp->Operand0, pOp->Operand1, pOp->Operand2, pOp->Operand3,
+                             pOp->Operand4, pOp->Operand5, pOp->Operand6})
                 s += "," + Bits(d);
             s += "]";
         }
         break;
     }
     case CONTENT_COMPIMAGE:
-        s += " imagetype=" + std::to_string(static_cast<const CQEVPageCompImage*>(p)->GetImageType());
+        s += " imagetype=" +
+             std::to_string(static_cast<const CQEVPageCompImage*>(p)->GetImageType());
         break;
     case CONTENT_TABLE:
         s += " title=" + Text(static_cast<const CQEVPageTable*>(p)->GetTitle());
         break;
     case CONTENT_PARA: {
         const CQEVPagePara* pPara = static_cast<const CQEVPagePara*>(p);
-        s += " chinese=" + Style(pPara->GetChineseFont()) + " latin=" + Style(pPara->GetLatinFont()) +
+        s += " chinese=" + Style(pPara->GetChineseFont()) +
+             " latin=" + Style(pPara->GetLatinFont()) +
              " paratype=" + std::to_string(pPara->GetParaType()) +
              " indent=" + std::to_string(pPara->GetIndentLevel());
         break;
     }
     case CONTENT_TOCENTRY: {
         const CQEVPageTOCEntry* pEntry = static_cast<const CQEVPageTOCEntry*>(p);
-        s += " dstpage=" + std::to_string(pEntry->GetDstPage()) + " dstobj=" + std::to_string(pEntry->GetDstObj());
+        s += " dstpage=" + std::to_string(pEntry->GetDstPage()) +
+             " dstobj=" + std::to_string(pEntry->GetDstObj());
         break;
     }
     case CONTENT_TOCITEM:
@@ -136,9 +144,12 @@ std::string DumpPage(const CQEVPageModel* pModel, const CQEVPageRecords* pRecord
     if (pModel == nullptr)
         return "no page\n";
     std::string s;
-    s += "page " + std::to_string(pModel->GetPageNumber()) + " status=" + std::to_string(pModel->GetStatus()) +
-         " type=" + std::to_string(pModel->GetPageType()) + " dir=" + std::to_string(pModel->GetReadDirection()) +
-         " clip=" + Bits(pModel->GetClipBox()) + " typepage=" + Bits(pModel->GetTypePageBox()) + "\n";
+    s += "page " + std::to_string(pModel->GetPageNumber()) +
+         " status=" + std::to_string(pModel->GetStatus()) +
+         " type=" + std::to_string(pModel->GetPageType()) +
+         " dir=" + std::to_string(pModel->GetReadDirection()) +
+         " clip=" + Bits(pModel->GetClipBox()) + " typepage=" + Bits(pModel->GetTypePageBox()) +
+         "\n";
     for (const QEVRect& r : pModel->GetWhiteSpaceRects())
         s += "ws " + Bits(r) + "\n";
     for (const QEVRect& r : pModel->GetRegionRects())
@@ -148,24 +159,29 @@ std::string DumpPage(const CQEVPageModel* pModel, const CQEVPageRecords* pRecord
     const CQEVContentTree* pTree = pModel->GetTree();
     if (pTree == nullptr)
         return s + "no tree\n";
-    s += "tree next=" + std::to_string(pTree->GetNextHandle()) + " root=" + std::to_string(HandleOf(pTree->GetRoot())) + "\n";
+    s += "tree next=" + std::to_string(pTree->GetNextHandle()) +
+         " root=" + std::to_string(HandleOf(pTree->GetRoot())) + "\n";
     for (int h = 0; h < pTree->GetNextHandle(); ++h) {
         const CQEVContentTreeNode* pNode = pTree->GetNode(h);
-        s += "node " + std::to_string(h) + " " + (pNode ? Node(pModel, pNode) : std::string("-")) + "\n";
+        s += "node " + std::to_string(h) + " " + (pNode ? Node(pModel, pNode) : std::string("-")) +
+             "\n";
     }
     if (pRecords == nullptr)
         return s + "no records\n";
     for (const CQEVStoredText& t : pRecords->texts)
-        s += "text " + std::to_string(t.ObjIndex) + " " + std::to_string(t.Offset) + " " + std::to_string(t.Seq) +
-             " " + std::to_string(t.wcUnicode) + " " + Bits(t.XPos) + " " + Bits(t.YPos) + " " + Bits(t.BaseLine) +
-             " " + Bits(t.BBox) + " " + Bits(t.ClipBox) + " " + Style(t.pFontStyle) + "\n";
+        s += "text " + std::to_string(t.ObjIndex) + " " + std::to_string(t.Offset) + " " +
+             std::to_string(t.Seq) + " " + std::to_string(t.wcUnicode) + " " + Bits(t.XPos) + " " +
+             Bits(t.YPos) + " " + Bits(t.BaseLine) + " " + Bits(t.BBox) + " " + Bits(t.ClipBox) +
+             " " + Style(t.pFontStyle) + "\n";
     for (const CQEVStoredImage& i : pRecords->images)
         s += "image " + std::to_string(i.ObjIndex) + " " + Bits(i.BBox) + "\n";
     for (const CQEVStoredPath& p : pRecords->paths) {
         s += "path " + std::to_string(p.ObjIndex) + " " + std::to_string(p.OpType) + " " +
-             std::to_string(p.EndType) + " " + Bits(p.Width) + " " + std::to_string(p.FillColor) + " " +
-             std::to_string(p.StrokeColor) + " " + Bits(p.FillOpacity) + " " + Bits(p.StrokeOpacity);
-        for (double d : {p.Operand0, p.Operand1, p.Operand2, p.Operand3, p.Operand4, p.Operand5, p.Operand6})
+             std::to_string(p.EndType) + " " + Bits(p.Width) + " " + std::to_string(p.FillColor) +
+             " " + std::to_string(p.StrokeColor) + " " + Bits(p.FillOpacity) + " " +
+             Bits(p.StrokeOpacity);
+        for (double d :
+             {p.Operand0, p.Operand1, p.Operand2, p.Operand3, p.Operand4, p.Operand5, p.Operand6})
             s += " " + Bits(d);
         s += "\n";
     }
