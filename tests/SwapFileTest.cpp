@@ -550,6 +550,18 @@ TEST_F(SwapFileTest, FailedSaveKeepsThePageInMemory)
     EXPECT_EQ(Dump(1), strBefore);
 }
 
+TEST_F(SwapFileTest, MissingTemporaryFolderFailsTheSave)
+{
+    CFakeSource source({TextPage(L"a"), TextPage(L"b")});
+    Open(&source, 1);
+    m_pStore->SetTempFolder(Utf8ToWString((m_folder.Path() + "/missing/deeper").c_str()));
+    ASSERT_EQ(m_pStore->EnsureLoaded(1), QEV_OK);
+    EXPECT_EQ(m_pStore->EnsureLoaded(2), QEV_E_TEMPFILE);
+    EXPECT_EQ(State(1), PAGESTATE_INMEMORY);
+    EXPECT_EQ(m_pStore->GetLruOrder(), (std::vector<int>{1}));
+    EXPECT_TRUE(ListFolder(m_folder.Path()).empty());
+}
+
 TEST_F(SwapFileTest, UnloadingASwappedPageDeletesItsFile)
 {
     CFakeSource source({TextPage(L"a"), TextPage(L"b")});
