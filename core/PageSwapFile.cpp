@@ -135,7 +135,7 @@ private:
     int WriteCompositeFields(const IQEVPageContent* pContent);
     void WriteRects(const wchar_t* szContainer, const std::vector<QEVRect>& rects);
     bool WriteUnitsAttr(const wchar_t* szName, const wchar_t* p, size_t n);
-    void WriteRecords(const CQEVPageRecords* pRecords);
+    int WriteRecords(const CQEVPageRecords* pRecords);
 
     CXMLWriter* m_pWriter;
     const CQEVContentTree* m_pTree = nullptr;
@@ -151,7 +151,8 @@ bool CSwapPageWriter::WriteUnitsAttr(const wchar_t* szName, const wchar_t* p, si
     if (!AppendUnits(p, n, &m_strUnits))
         return false;
     m_pWriter->StartAttribute(szName);
-    m_pWriter->WriteText(m_strUnits.c_str(), static_cast<int>(m_strUnits.size()));
+    // Hexadecimal digits only: up to the terminator is the whole value.
+    m_pWriter->WriteText(m_strUnits.c_str(), -1);
     m_pWriter->EndAttribute();
     return true;
 }
@@ -201,7 +202,8 @@ int CSwapPageWriter::Write(const CQEVPageModel& model, const CQEVPageRecords* pR
     m_pWriter->EndElement(L"RawCharPool");
     m_pWriter->EndElement(L"Page");
 
-    WriteRecords(pRecords);
+    if ((nCode = WriteRecords(pRecords)) != QEV_OK)
+        return nCode;
     m_pWriter->EndElement(L"BaseStorage");
     m_pWriter->EndDocument();
     return QEV_OK;
@@ -391,7 +393,7 @@ void CSwapPageWriter::WriteRects(const wchar_t* szContainer, const std::vector<Q
     m_pWriter->EndElement(szContainer);
 }
 
-void CSwapPageWriter::WriteRecords(const CQEVPageRecords* pRecords)
+int CSwapPageWriter::WriteRecords(const CQEVPageRecords* pRecords)
 {
     static const CQEVPageRecords kNone;
     const CQEVPageRecords& records = pRecords ? *pRecords : kNone;
@@ -399,9 +401,8 @@ void CSwapPageWriter::WriteRecords(const CQEVPageRecords* pRecords)
     m_pWriter->StartElement(L"TextStream");
     for (const CQEVStoredText& text : records.texts) {
         uint32_t nFont = 0;
-        // A stored glyph's style comes from the table; one that does not is
-        // written as none and would not match on loading.
-        StyleIdOf(text.pFontStyle, &nFont);
+        if (!StyleIdOf(text.pFontStyle, &nFont))
+            return QEV_E_TEMPFILE;
         m_pWriter->StartElement(L"PhyText");
         WriteIntAttr(m_pWriter, L"ObjIndex", text.ObjIndex);
         WriteIntAttr(m_pWriter, L"Offset", text.Offset);
@@ -446,6 +447,7 @@ void CSwapPageWriter::WriteRecords(const CQEVPageRecords* pRecords)
     }
     m_pWriter->EndElement(L"PathStream");
     m_pWriter->EndElement(L"Storage");
+    return QEV_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -812,7 +814,7 @@ int CSwapPageLoader::ReadLeafFields(CQEVPageLeaf* pLeaf)
             (nCode = Rect(L"BBox", &rcBox)) != QEV_OK ||
             (nCode = Rect(L"ClipBox", &rcClip)) != QEV_OK ||
             (nCode = Hex(L"BaseLine", &dBaseLine)) != QEV_OK ||
-            (nCode = Int(L"Glyph", &nGlyph)) != QEV_OK)
+            (nCode = Int(L"Glyph", &nGlyph)) != QEV_OK || (nCode = NoMoreAttributes()) != QEV_OK)
             return nCode;
         pChar->SetSeq(nSeq);
         pChar->SetFont(pStyle);
@@ -823,7 +825,7 @@ int CSwapPageLoader::ReadLeafFields(CQEVPageLeaf* pLeaf)
     }
     case CONTENT_IMAGE:
         if ((nCode = Rect(L"BBox", &rcBox)) != QEV_OK ||
-            (nCode = Rect(L"ClipBox", &rcClip)) != QEV_OK)
+            (nCode = Rect(L"ClipBox", &rcClip)) != QEV_OK || (nCode = NoMoreAttributes()) != QEV_OK)
             return nCode;
         break;
     case CONTENT_PATH: {
@@ -859,8 +861,6 @@ int CSwapPageLoader::ReadLeafFields(CQEVPageLeaf* pLeaf)
     default:
         return QEV_E_SWAPDATA;
     }
-    if ((nCode = NoMoreAttributes()) != QEV_OK)
-        return nCode;
     // The effective box is stored; set as the box and cut by the clip box
     // again it must come out unchanged (the cut is idempotent), which also
     // catches a box and clip that no page could have held together.
