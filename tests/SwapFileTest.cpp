@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "base/StringUtil.h"
+#include "core/Core.h"
 #include "core/FontTable.h"
 #include "core/PageContent.h"
 #include "core/PageExporter.h"
 #include "core/PageModel.h"
 #include "core/PageStore.h"
 #include "core/PageSwapFile.h"
+#include "core/Strategy.h"
 #include "core/SwapFolder.h"
 #include "support/FakeSource.h"
 #include "support/PageDump.h"
@@ -698,4 +700,67 @@ TEST_F(SwapFileTest, PageLimitDoesNotChangeResults)
     ASSERT_EQ(limited.exports.size(), unlimited.exports.size());
     for (size_t i = 0; i < unlimited.exports.size(); ++i)
         EXPECT_TRUE(limited.exports[i] == unlimited.exports[i]) << "export " << i;
+}
+
+// The whole document through the core, as a host runs it: every page
+// analysed, the sections, and both exports of every page, with the default
+// page limit and with two pages in memory.
+TEST_F(SwapFileTest, DocumentAnalysedWithTwoPagesInMemoryGivesTheSameResults)
+{
+    struct Run {
+        std::vector<std::string> results;
+        int nMaxInMemory = 0;
+    };
+    auto Analyse = [&](unsigned nLimit, Run* pRun) {
+        CFakeSource source(FiftyPages());
+        CQEVCore core;
+        ASSERT_EQ(core.Open(&source), QEV_OK);
+        core.SetPagesInMemory(nLimit);
+        ASSERT_EQ(core.SetTempDirectory(Utf8ToWString(m_folder.Path().c_str()).c_str()), QEV_OK);
+        CQEVStrategy strategy;
+        strategy.EnableParagraph();
+        strategy.EnableTOC();
+        strategy.EnableTableRegion();
+        strategy.EnableFigure();
+        ASSERT_EQ(core.Initialize(&strategy), QEV_OK);
+        CQEVPageStore* pStore = CQEVPageStore::Current();
+        m_pStore = pStore;
+        for (int p = 1; p <= 50; ++p) {
+            pRun->results.push_back("analyse " + std::to_string(core.AnalyzePage(p, nullptr)));
+            pRun->nMaxInMemory = std::max(pRun->nMaxInMemory, pStore->GetPagesInMemory());
+        }
+        pRun->results.push_back("sections " + std::to_string(core.AnalyzeSections()));
+        for (int p = 1; p <= 50; ++p) {
+            int nType = -1;
+            int nDirection = -1;
+            QEVRect box;
+            pRun->results.push_back(std::to_string(core.GetPageType(p, &nType)) + " " +
+                                    std::to_string(nType) + " " +
+                                    std::to_string(core.GetReadDirection(p, &nDirection)) + " " +
+                                    std::to_string(nDirection) + " " +
+                                    std::to_string(core.GetTypePageBox(p, &box)));
+            pRun->results.push_back(DumpPage(Model(p), nullptr));
+            for (bool bLogical : {true, false}) {
+                const std::wstring strPath = m_folder.WideFile("export.xml");
+                int nCode = bLogical ? core.ExportLogicalXML(p, strPath.c_str())
+                                     : core.ExportPhysicalXML(p, strPath.c_str());
+                std::string strBytes;
+                ASSERT_TRUE(ReadFileBytes(m_folder.File("export.xml"), &strBytes));
+                pRun->results.push_back(std::to_string(nCode) + " " + strBytes);
+            }
+            pRun->nMaxInMemory = std::max(pRun->nMaxInMemory, pStore->GetPagesInMemory());
+        }
+        core.Close();
+    };
+    Run unlimited;
+    Run limited;
+    Analyse(CQEVPageStore::kDefaultPageLimit, &unlimited);
+    ASSERT_FALSE(HasFatalFailure());
+    Analyse(2, &limited);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(unlimited.nMaxInMemory, 50);
+    EXPECT_LE(limited.nMaxInMemory, 2);
+    ASSERT_EQ(limited.results.size(), unlimited.results.size());
+    for (size_t i = 0; i < unlimited.results.size(); ++i)
+        EXPECT_TRUE(limited.results[i] == unlimited.results[i]) << i << ": " << limited.results[i];
 }
