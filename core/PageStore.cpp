@@ -346,6 +346,7 @@ int CQEVPageStore::UnloadPage(int nPage)
     if (!pSlot)
         return QEV_E_OUTOFMEMORY;
     pSlot->bDiscardWhenUnpinned = false;
+    pSlot->nFailedPrepare = QEV_OK;
     if (pSlot->nState == PAGESTATE_INMEMORY) {
         FreeSlot(*pSlot);
         DropFromLru(nPage);
@@ -417,9 +418,15 @@ int CQEVPageStore::PreparePage(int nPage)
     if (nCode != QEV_OK)
         return nCode;
     CQEVPagePin pin(this, nPage);
-    CQEVPageModel* pModel = m_slots[static_cast<size_t>(nPage - 1)].pModel;
+    CQEVPageSlot& slot = m_slots[static_cast<size_t>(nPage - 1)];
+    CQEVPageModel* pModel = slot.pModel;
     if (pModel->GetStatus() & PAGESTATUS_TEXTSTRUCTURE)
         return QEV_OK;
+    // A preparation that failed part way left the characters detached; the
+    // page is rebuilt once the operations working on it let go. Until then
+    // a retry would find no characters, so it gets the same failure.
+    if (slot.bDiscardWhenUnpinned)
+        return slot.nFailedPrepare;
     nCode = PrepareReadDirection(nPage);
     if (nCode != QEV_OK)
         return nCode;
@@ -427,19 +434,25 @@ int CQEVPageStore::PreparePage(int nPage)
     // From here on characters move between composites; a failure part way
     // would leave a page whose characters are detached, and a retry would
     // find none. Such a page is unloaded, to be rebuilt from the source.
-    m_pGeometric->Reset();
-    nCode = m_pGeometric->LoadPage(nPage);
-    if (nCode == QEV_OK) {
-        const QEVRect& box = pModel->GetClipBox();
-        m_pGeometric->SetTolerances(std::fabs(box.right - box.left) * 0.2,
-                                    std::fabs(box.top - box.bottom) * 0.08);
-        nCode = m_pGeometric->Analyze();
+    try {
+        m_pGeometric->Reset();
+        nCode = m_pGeometric->LoadPage(nPage);
+        if (nCode == QEV_OK) {
+            const QEVRect& box = pModel->GetClipBox();
+            m_pGeometric->SetTolerances(std::fabs(box.right - box.left) * 0.2,
+                                        std::fabs(box.top - box.bottom) * 0.08);
+            nCode = m_pGeometric->Analyze();
+        }
+        if (nCode == QEV_OK)
+            nCode = m_pTextRO->AnalyzePage(pModel);
+    } catch (const std::bad_alloc&) {
+        nCode = QEV_E_OUTOFMEMORY;
     }
-    if (nCode == QEV_OK)
-        nCode = m_pTextRO->AnalyzePage(pModel);
+    m_pGeometric->Reset();  // holds pointers into the page
     if (nCode != QEV_OK) {
         // Unloaded when the last operation working on the page lets go.
-        m_slots[static_cast<size_t>(nPage - 1)].bDiscardWhenUnpinned = true;
+        slot.bDiscardWhenUnpinned = true;
+        slot.nFailedPrepare = nCode;
         return nCode;
     }
     pModel->AddStatus(PAGESTATUS_TEXTSTRUCTURE);

@@ -42,6 +42,7 @@ struct CQEVPageSlot {
     CQEVPageRecords* pRecords = nullptr;    // owned; null unless in memory
     int nPins = 0;                          // operations working on the page
     bool bDiscardWhenUnpinned = false;      // unload once the last pin goes
+    int nFailedPrepare = 0;                 // code of a failed preparation awaiting that unload
     bool bInLru = false;
     std::list<int>::iterator lruPos;        // the page's entry in the LRU order
 };

@@ -1,32 +1,173 @@
 #include "core/Tester.h"
 
-int CQEVTester::GetCharBoxes(int, QEVRect*, int*)
+#include <algorithm>
+#include <new>
+
+#include "core/PageModel.h"
+#include "core/PageStore.h"
+
+namespace {
+
+// The store of the open document, or the code to answer without one.
+int OpenStore(int nPage, CQEVPageStore** ppStore)
 {
-    return QEV_E_FAIL;  // filled in with page preparation
+    *ppStore = CQEVPageStore::Current();
+    int nCount = 0;
+    if (!*ppStore || (*ppStore)->GetPageCount(&nCount) != QEV_OK)
+        return QEV_E_NODOCUMENT;
+    if (nPage < 1 || nPage > nCount)
+        return QEV_E_INVALIDARG;
+    return QEV_OK;
 }
 
-int CQEVTester::GetImageBoxes(int, QEVRect*, int*)
+// Copies the kept records into the host's buffer, at most as many as the
+// host says it has room for, and tells how many were copied.
+template <class T>
+void CopyOut(const std::vector<T>& kept, T* pBuffer, int* pCount)
 {
-    return QEV_E_FAIL;
+    size_t n = std::min(kept.size(), static_cast<size_t>(std::max(*pCount, 0)));
+    std::copy(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n), pBuffer);
+    *pCount = static_cast<int>(n);
 }
 
-void CQEVTester::GetPathSegments(int, QEVSegment*, int* pCount)
+}  // namespace
+
+int CQEVTester::LoadBoxes(int nPage, uint32_t nType, QEVRect* pBuffer, int* pCount)
 {
+    if (!pCount)
+        return QEV_E_INVALIDARG;
+    CQEVPageStore* pStore = nullptr;
+    int nCode = OpenStore(nPage, &pStore);
+    if (nCode != QEV_OK)
+        return nCode;
+    if (pBuffer) {
+        CopyOut(m_objectBoxes, pBuffer, pCount);
+        return QEV_OK;
+    }
+    m_objectBoxes.clear();
+    *pCount = 0;
+    CQEVPagePin pin(pStore, nPage);
+    CQEVPageModel* pModel = nullptr;
+    nCode = pStore->GetPageModel(nPage, &pModel);
+    if (nCode != QEV_OK)
+        return nCode;
+    try {
+        CQEVPageObjEnumerator objects = pModel->CreateObjEnumerator(pModel->GetRootHandle(), nType);
+        while (objects.MoveNext()) {
+            PageObj obj;
+            objects.Current(&obj);
+            m_objectBoxes.push_back(*obj.pContent->GetBox());
+        }
+    } catch (const std::bad_alloc&) {
+        m_objectBoxes.clear();
+        return QEV_E_OUTOFMEMORY;
+    }
+    *pCount = static_cast<int>(m_objectBoxes.size());
+    return QEV_OK;
+}
+
+int CQEVTester::GetCharBoxes(int nPage, QEVRect* pBuffer, int* pCount)
+{
+    return LoadBoxes(nPage, CONTENT_CHAR, pBuffer, pCount);
+}
+
+int CQEVTester::GetImageBoxes(int nPage, QEVRect* pBuffer, int* pCount)
+{
+    return LoadBoxes(nPage, CONTENT_IMAGE, pBuffer, pCount);
+}
+
+void CQEVTester::GetPathSegments(int, QEVSegment* pBuffer, int* pCount)
+{
+    // Nothing fills the path records, so there are never any segments.
+    if (!pBuffer) {
+        m_pathRecords.clear();
+        m_segments.clear();
+    } else {
+        std::copy(m_segments.begin(), m_segments.end(), pBuffer);
+    }
     if (pCount)
-        *pCount = 0;
+        *pCount = static_cast<int>(m_segments.size());
 }
 
-int CQEVTester::GetPageRects(int, QEVRect*, int*)
+int CQEVTester::Prepare(CQEVPageStore* pStore, int nPage, CQEVPageModel** ppModel)
 {
-    return QEV_E_FAIL;
+    *ppModel = nullptr;
+    int nCode = pStore->PreparePage(nPage);
+    if (nCode != QEV_OK)
+        return nCode;
+    nCode = pStore->GetPageModel(nPage, ppModel);
+    if (nCode != QEV_OK)
+        return nCode;
+    return (*ppModel)->RefreshNode((*ppModel)->GetRootHandle());
 }
 
-int CQEVTester::GetTextlineBoxes(int, QEVTextlineRecord*, int*)
+int CQEVTester::GetPageRects(int nPage, QEVRect* pBuffer, int* pCount)
 {
-    return QEV_E_FAIL;
+    if (!pCount)
+        return QEV_E_INVALIDARG;
+    CQEVPageStore* pStore = nullptr;
+    int nCode = OpenStore(nPage, &pStore);
+    if (nCode != QEV_OK)
+        return nCode;
+    CQEVPagePin pin(pStore, nPage);
+    CQEVPageModel* pModel = nullptr;
+    nCode = Prepare(pStore, nPage, &pModel);
+    if (nCode != QEV_OK)
+        return nCode;
+    const std::vector<QEVRect>& rects = pModel->GetRegionRects();
+    if (!pBuffer) {
+        *pCount = static_cast<int>(rects.size());
+        return QEV_OK;
+    }
+    size_t n = std::min(rects.size(), static_cast<size_t>(std::max(*pCount, 0)));
+    std::copy(rects.begin(), rects.begin() + static_cast<std::ptrdiff_t>(n), pBuffer);
+    return QEV_OK;
 }
 
-int CQEVTester::AnalysePage(int)
+int CQEVTester::GetTextlineBoxes(int nPage, QEVTextlineRecord* pBuffer, int* pCount)
 {
-    return QEV_E_FAIL;
+    if (!pCount)
+        return QEV_E_INVALIDARG;
+    CQEVPageStore* pStore = nullptr;
+    int nCode = OpenStore(nPage, &pStore);
+    if (nCode != QEV_OK)
+        return nCode;
+    if (pBuffer) {
+        CopyOut(m_textlines, pBuffer, pCount);
+        return QEV_OK;
+    }
+    m_textlines.clear();
+    *pCount = 0;
+    CQEVPagePin pin(pStore, nPage);
+    CQEVPageModel* pModel = nullptr;
+    nCode = Prepare(pStore, nPage, &pModel);
+    if (nCode != QEV_OK)
+        return nCode;
+    try {
+        CQEVPageObjEnumerator lines = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_TEXTLINE);
+        while (lines.MoveNext()) {
+            PageObj obj;
+            lines.Current(&obj);
+            QEVTextlineRecord record;
+            record.box = *obj.pContent->GetBox();
+            record.nWord = 0;
+            m_textlines.push_back(record);
+        }
+    } catch (const std::bad_alloc&) {
+        m_textlines.clear();
+        return QEV_E_OUTOFMEMORY;
+    }
+    *pCount = static_cast<int>(m_textlines.size());
+    return QEV_OK;
+}
+
+int CQEVTester::AnalysePage(int nPage)
+{
+    CQEVPageStore* pStore = nullptr;
+    int nCode = OpenStore(nPage, &pStore);
+    if (nCode != QEV_OK)
+        return nCode;
+    CQEVPagePin pin(pStore, nPage);
+    CQEVPageModel* pModel = nullptr;
+    return Prepare(pStore, nPage, &pModel);
 }

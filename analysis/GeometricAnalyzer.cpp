@@ -1,0 +1,109 @@
+#include "analysis/GeometricAnalyzer.h"
+
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+#include "core/Geometry.h"
+#include "core/PageModel.h"
+#include "core/PageStore.h"
+
+void CIntGrid::Init(uint32_t nCols, uint32_t nRows)
+{
+    m_nCols = nCols;
+    m_nRows = nRows;
+    m_cells.assign(static_cast<size_t>(nCols) * nRows, 0);
+}
+
+CQEVGeometricAnalyzer::CQEVGeometricAnalyzer()
+    : m_dMeanGlyphWidth(0.0),
+      m_dMeanGlyphHeight(0.0),
+      m_pPage(nullptr),
+      m_nCandidatesQueued(0),
+      m_nDuplicatesDropped(0)
+{
+}
+
+CQEVGeometricAnalyzer::~CQEVGeometricAnalyzer() = default;
+
+void CQEVGeometricAnalyzer::Reset()
+{
+    MakeEmptyRect(&m_glyphBounds);
+    m_dMeanGlyphWidth = 0.0;
+    m_dMeanGlyphHeight = 0.0;
+    m_whitespace.clear();
+    m_regions.clear();
+    if (!m_pGrid)
+        m_pGrid.reset(new (std::nothrow) CIntGrid());
+    m_glyphs.clear();
+    m_glyphs.shrink_to_fit();
+    m_pPage = nullptr;
+    m_nCandidatesQueued = 0;
+    m_nDuplicatesDropped = 0;
+}
+
+int CQEVGeometricAnalyzer::LoadPage(int nPage)
+{
+    CQEVPageStore* pStore = CQEVPageStore::Current();
+    if (!pStore)
+        return QEV_E_NODOCUMENT;
+    CQEVPageModel* pModel = nullptr;
+    int nCode = pStore->GetPageModel(nPage, &pModel);
+    if (nCode != QEV_OK)
+        return nCode;
+    if (!pModel)
+        return QEV_E_INVALIDARG;
+    m_pPage = pModel;
+
+    try {
+        // Collect first, detach afterwards: the walk must not see the tree
+        // change under it.
+        size_t nCount = 0;
+        CQEVPageObjEnumerator counter = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_CHAR);
+        while (counter.MoveNext())
+            ++nCount;
+        m_glyphs.reserve(nCount);
+        CQEVPageObjEnumerator chars = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_CHAR);
+        while (chars.MoveNext()) {
+            PageObj obj;
+            chars.Current(&obj);
+            m_glyphs.push_back(Glyph{obj.nHandle, obj.pContent->GetBox()});
+        }
+    } catch (const std::bad_alloc&) {
+        m_glyphs.clear();
+        return QEV_E_OUTOFMEMORY;
+    }
+
+    double dSumWidth = 0.0, dSumHeight = 0.0;
+    for (const Glyph& glyph : m_glyphs) {
+        nCode = pModel->Unlink(glyph.nHandle);
+        if (nCode != QEV_OK)
+            return nCode;
+        RectUnion(&m_glyphBounds, glyph.pBox, &m_glyphBounds);
+        dSumWidth += std::fabs(glyph.pBox->right - glyph.pBox->left);
+        dSumHeight += std::fabs(glyph.pBox->top - glyph.pBox->bottom);
+    }
+    if (!m_glyphs.empty()) {
+        m_dMeanGlyphWidth = dSumWidth / static_cast<double>(m_glyphs.size());
+        m_dMeanGlyphHeight = dSumHeight / static_cast<double>(m_glyphs.size());
+    }
+    return QEV_OK;
+}
+
+int CQEVGeometricAnalyzer::Analyze()
+{
+    if (!m_pPage || !m_pGrid)
+        return m_pPage ? QEV_E_OUTOFMEMORY : QEV_E_FAIL;
+    try {
+        int nCode = FindWhitespace();
+        if (nCode == QEV_OK)
+            nCode = BuildGrid();
+        if (nCode == QEV_OK)
+            nCode = PostProcessRects();
+        return nCode;
+    } catch (const std::bad_alloc&) {
+        return QEV_E_OUTOFMEMORY;
+    } catch (const std::length_error&) {
+        return QEV_E_OUTOFMEMORY;
+    }
+}

@@ -1,0 +1,50 @@
+// Helpers for tests of page preparation: a page store opened on a fake
+// source, and checks of what preparation leaves in the content tree.
+#ifndef KOB_TESTS_PREPAREDPAGE_H
+#define KOB_TESTS_PREPAREDPAGE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/FakeSource.h"
+
+class CQEVPageModel;
+class CQEVPageStore;
+
+// Opens the process-wide store on a source, as the core does, and releases
+// it (with the font table) after each test.
+class CStoreTest : public ::testing::Test {
+protected:
+    void Open(CFakeSource* pSource);
+    void TearDown() override;
+    // The page's model, loading it; null when it cannot be loaded.
+    CQEVPageModel* Model(int nPage);
+    // Prepares the page and returns its model (null, with a test failure,
+    // when preparation fails).
+    CQEVPageModel* Prepare(int nPage);
+
+    CQEVPageStore* m_pStore = nullptr;
+};
+
+// The texts of the text lines that are direct children of the root, in
+// order.
+std::vector<std::wstring> LineTexts(const CQEVPageModel* pModel);
+// The types of the root's children, in order.
+std::vector<uint32_t> RootChildTypes(const CQEVPageModel* pModel);
+
+// What preparation promises: every character of the page (every character
+// node of the tree) sits in a text line that is a child of the root, no
+// region is left in the tree, and the root's text lines follow its other
+// children.
+::testing::AssertionResult EveryCharOnOneLine(const CQEVPageModel* pModel);
+
+// The glyphs mirrored across the diagonal (x and y exchanged): rows of
+// text become columns.
+std::vector<FakeGlyph> Transposed(std::vector<FakeGlyph> glyphs);
+
+// Appends b to a.
+void Append(std::vector<FakeGlyph>* pA, const std::vector<FakeGlyph>& b);
+
+#endif
