@@ -56,6 +56,7 @@ namespace {
 struct Candidate {
     QEVRect box;
     std::vector<uint32_t> obstacles;    // glyph indices, ascending
+    int nPivot;                         // the obstacle nearest the box's centre; -1 = none
     double dQuality;
     const QEVRect* pSides[4];           // top, left, right, bottom; null = the glyph bounds
     uint64_t nSeq;                      // queue order among equal qualities
@@ -73,13 +74,21 @@ double CoverQuality(const QEVRect& box)
     return std::isnan(q) ? -std::numeric_limits<double>::infinity() : q;
 }
 
+// A queue entry carries its candidate's order key, so that the heap does
+// not chase pointers.
+struct QueueEntry {
+    double dQuality;
+    uint64_t nSeq;
+    CandidatePtr pCand;
+};
+
 // Heap order: the largest quality on top; among equal ones the first queued.
 struct LowerPriority {
-    bool operator()(const CandidatePtr& a, const CandidatePtr& b) const
+    bool operator()(const QueueEntry& a, const QueueEntry& b) const
     {
-        if (a->dQuality != b->dQuality)
-            return a->dQuality < b->dQuality;
-        return a->nSeq > b->nSeq;
+        if (a.dQuality != b.dQuality)
+            return a.dQuality < b.dQuality;
+        return a.nSeq > b.nSeq;
     }
 };
 
@@ -112,6 +121,11 @@ struct CandidateKeyHash {
         return static_cast<size_t>(h);
     }
 };
+
+// The gap measures of the geometry utilities, written out for the hot loops
+// (same expressions, same results).
+inline double Lo(double a, double b) { return b < a ? b : a; }
+inline double Hi(double a, double b) { return b > a ? b : a; }
 
 bool IsInside(const QEVRect& inner, const QEVRect& outer)
 {
@@ -225,11 +239,42 @@ int CQEVGeometricAnalyzer::FindWhitespace()
     m_whitespace.clear();
     m_nCandidatesQueued = 0;
     m_nDuplicatesDropped = 0;
-    const Glyph* pGlyphs = m_glyphs.data();
     const uint32_t nGlyphs = static_cast<uint32_t>(m_glyphs.size());
     try {
-        std::vector<CandidatePtr> heap;
+        // The search reads every box many times: copies side by side, with
+        // their centres, instead of one pointer per character object. Side
+        // obstacles point into this copy.
+        std::vector<QEVRect> boxes(nGlyphs);
+        std::vector<double> centres(2 * static_cast<size_t>(nGlyphs));
+        for (uint32_t g = 0; g < nGlyphs; ++g) {
+            const QEVRect& r = *m_glyphs[g].pBox;
+            boxes[g] = r;
+            centres[2 * g] = (r.left + r.right) / 2;
+            centres[2 * g + 1] = (r.top + r.bottom) / 2;
+        }
+        const QEVRect* pBoxes = boxes.data();
+        const double* pCentres = centres.data();
+
+        // The pivot: the obstacle whose centre is nearest the box's centre;
+        // the earlier one on equal distances.
+        auto findPivot = [&](const QEVRect& box, const std::vector<uint32_t>& obstacles) {
+            const double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+            int nPivot = -1;
+            double dBest = 0.0;
+            for (uint32_t g : obstacles) {
+                const double dx = cx - pCentres[2 * g], dy = cy - pCentres[2 * g + 1];
+                const double d = dx * dx + dy * dy;
+                if (nPivot < 0 || d < dBest) {
+                    nPivot = static_cast<int>(g);
+                    dBest = d;
+                }
+            }
+            return nPivot;
+        };
+
+        std::vector<QueueEntry> heap;
         std::unordered_set<CandidateKey, CandidateKeyHash> seen;
+        seen.reserve(4 * static_cast<size_t>(nGlyphs) + 16);
         uint64_t nSeq = 0;
         LowerPriority order;
 
@@ -239,21 +284,23 @@ int CQEVGeometricAnalyzer::FindWhitespace()
         for (uint32_t g = 0; g < nGlyphs; ++g)
             pFirst->obstacles[g] = g;
         std::fill(pFirst->pSides, pFirst->pSides + 4, nullptr);
+        pFirst->nPivot = findPivot(pFirst->box, pFirst->obstacles);
         pFirst->dQuality = CoverQuality(pFirst->box);
         pFirst->nSeq = nSeq++;
         pFirst->bRoot = true;
         pFirst->bExact = false;
-        heap.push_back(std::move(pFirst));
+        heap.push_back(QueueEntry{pFirst->dQuality, pFirst->nSeq, std::move(pFirst)});
         ++m_nCandidatesQueued;
 
         // A sub-region of the parent: dropped unless valid, plausible and
         // new; otherwise queued with the parent's obstacles that overlap it
         // strictly on both axes (touching glyphs are no obstacles).
+        std::vector<uint32_t> scratch(nGlyphs);
         auto addRegion = [&](const Candidate& parent, const QEVRect& box, const QEVRect* const pSides[4]) {
             if (!IsValidRect(&box) || !AcceptRegion(box, pSides))
                 return;
             const bool bExact = parent.bRoot || (parent.bExact && IsInside(box, parent.box));
-            if (bExact) {
+            if (bExact && m_params.m_bDropDuplicates) {
                 CandidateKey key{{box.left, box.top, box.right, box.bottom},
                                  {pSides[0], pSides[1], pSides[2], pSides[3]}};
                 if (!seen.insert(key).second) {
@@ -261,76 +308,66 @@ int CQEVGeometricAnalyzer::FindWhitespace()
                     return;
                 }
             }
+            // HorizontalGap (glyph, box) < 0 and VerticalGap (glyph, box) < 0.
+            uint32_t* pOut = scratch.data();
+            size_t n = 0;
+            for (uint32_t g : parent.obstacles) {
+                const QEVRect& r = pBoxes[g];
+                const double hg = Hi(r.left, box.left) - Lo(r.right, box.right);
+                const double vg = Hi(r.bottom, box.bottom) - Lo(r.top, box.top);
+                pOut[n] = g;
+                n += (hg < 0) & (vg < 0);
+            }
             CandidatePtr pSub(new Candidate());
             pSub->box = box;
             std::copy(pSides, pSides + 4, pSub->pSides);
-            pSub->obstacles.reserve(parent.obstacles.size());
-            for (uint32_t g : parent.obstacles) {
-                const QEVRect* r = pGlyphs[g].pBox;
-                if (HorizontalGap(r, &box) < 0 && VerticalGap(r, &box) < 0)
-                    pSub->obstacles.push_back(g);
-            }
-            pSub->obstacles.shrink_to_fit();
+            pSub->obstacles.assign(pOut, pOut + n);
+            pSub->nPivot = findPivot(box, pSub->obstacles);    // while the list is at hand
             pSub->dQuality = CoverQuality(box);
             pSub->nSeq = nSeq++;
             pSub->bRoot = false;
             pSub->bExact = bExact;
-            heap.push_back(std::move(pSub));
+            heap.push_back(QueueEntry{pSub->dQuality, pSub->nSeq, std::move(pSub)});
             std::push_heap(heap.begin(), heap.end(), order);
             ++m_nCandidatesQueued;
         };
 
-        while (!heap.empty()) {
-            std::pop_heap(heap.begin(), heap.end(), order);
-            CandidatePtr pCand = std::move(heap.back());
-            heap.pop_back();
-
-            // The pivot: the obstacle whose centre is nearest the box's
-            // centre; the earlier one on equal distances.
-            const QEVRect& box = pCand->box;
-            const double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-            const QEVRect* pPivot = nullptr;
-            double dBest = 0.0;
-            for (uint32_t g : pCand->obstacles) {
-                const QEVRect* r = pGlyphs[g].pBox;
-                double d = DistanceSquared((r->left + r->right) / 2, (r->top + r->bottom) / 2, cx, cy);
-                if (!pPivot || d < dBest) {
-                    pPivot = r;
-                    dBest = d;
-                }
-            }
-            if (!pPivot) {
-                if (!IsMostlyCovered(box))
-                    m_whitespace.push_back(box);
-                continue;
-            }
-
+        // The four sub-regions around the pivot, in this order.
+        auto split = [&](const Candidate& parent, const QEVRect* pPivot) {
             const QEVRect* pSides[4];
             QEVRect sub;
-            // Above the pivot.
-            std::copy(pCand->pSides, pCand->pSides + 4, pSides);
-            sub = box;
+            std::copy(parent.pSides, parent.pSides + 4, pSides);
+            sub = parent.box;
             sub.bottom = pPivot->top;
             pSides[SIDE_BOTTOM] = pPivot;
-            addRegion(*pCand, sub, pSides);
-            // Below.
-            std::copy(pCand->pSides, pCand->pSides + 4, pSides);
-            sub = box;
+            addRegion(parent, sub, pSides);     // above
+            std::copy(parent.pSides, parent.pSides + 4, pSides);
+            sub = parent.box;
             sub.top = pPivot->bottom;
             pSides[SIDE_TOP] = pPivot;
-            addRegion(*pCand, sub, pSides);
-            // Left.
-            std::copy(pCand->pSides, pCand->pSides + 4, pSides);
-            sub = box;
+            addRegion(parent, sub, pSides);     // below
+            std::copy(parent.pSides, parent.pSides + 4, pSides);
+            sub = parent.box;
             sub.right = pPivot->left;
             pSides[SIDE_RIGHT] = pPivot;
-            addRegion(*pCand, sub, pSides);
-            // Right.
-            std::copy(pCand->pSides, pCand->pSides + 4, pSides);
-            sub = box;
+            addRegion(parent, sub, pSides);     // left
+            std::copy(parent.pSides, parent.pSides + 4, pSides);
+            sub = parent.box;
             sub.left = pPivot->right;
             pSides[SIDE_LEFT] = pPivot;
-            addRegion(*pCand, sub, pSides);
+            addRegion(parent, sub, pSides);     // right
+        };
+
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), order);
+            CandidatePtr pCand = std::move(heap.back().pCand);
+            heap.pop_back();
+            if (pCand->nPivot < 0) {
+                if (!IsMostlyCovered(pCand->box))
+                    m_whitespace.push_back(pCand->box);
+                continue;
+            }
+            split(*pCand, &pBoxes[pCand->nPivot]);
         }
         if (m_pPage)
             m_pPage->SetWhiteSpaceRects(m_whitespace.data(), m_whitespace.data() + m_whitespace.size());

@@ -1,6 +1,7 @@
 #include "core/RectIndex.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -34,7 +35,7 @@ size_t FirstWhere(size_t n, Pred pred)
 // CIntervalIndex
 // ---------------------------------------------------------------------------
 
-CIntervalIndex::CIntervalIndex() : m_nMaxId(0), m_bBuilt(true) {}
+CIntervalIndex::CIntervalIndex() : m_nLeaves(0), m_nMaxId(0), m_bBuilt(true) {}
 
 CIntervalIndex::~CIntervalIndex() = default;
 
@@ -51,17 +52,14 @@ void CIntervalIndex::Insert(int nId, double dLo, double dHi)
         return;  // meets nothing
     if (dLo > dHi)
         std::swap(dLo, dHi);
-    m_vEndpoints.push_back(Endpoint{dLo, nId, 0, {}});
-    m_vEndpoints.push_back(Endpoint{dHi, nId, 1, {}});
+    m_vEndpoints.push_back(Endpoint{dLo, nId, 0});
+    m_vEndpoints.push_back(Endpoint{dHi, nId, 1});
     m_nMaxId = std::max(m_nMaxId, nId);
 }
 
 int CIntervalIndex::Build()
 {
     try {
-        for (Endpoint& e : m_vEndpoints)
-            e.vSpanning.clear();
-
         // Exact order first, then the tolerant groups of consecutive values.
         std::sort(m_vEndpoints.begin(), m_vEndpoints.end(), [](const Endpoint& a, const Endpoint& b) {
             if (a.dValue != b.dValue)
@@ -86,16 +84,49 @@ int CIntervalIndex::Build()
         std::vector<Endpoint> vSorted;
         vSorted.reserve(m_vEndpoints.capacity());
         for (size_t k : vOrder)
-            vSorted.push_back(std::move(m_vEndpoints[k]));
+            vSorted.push_back(m_vEndpoints[k]);
         m_vEndpoints.swap(vSorted);
 
-        // Every endpoint between an interval's start and its end lists it.
-        for (size_t i = 0; i < n; ++i) {
-            if (m_vEndpoints[i].nKind != 0)
-                continue;
-            const int nId = m_vEndpoints[i].nId;
-            for (size_t k = i + 1; k < n && m_vEndpoints[k].nId != nId; ++k)
-                m_vEndpoints[k].vSpanning.push_back(nId);
+        // Where each interval's endpoints ended up.
+        const size_t nIds = static_cast<size_t>(m_nMaxId) + 1;
+        m_vStartPos.assign(nIds, -1);
+        m_vEndPos.assign(nIds, -1);
+        for (size_t k = 0; k < n; ++k) {
+            const Endpoint& e = m_vEndpoints[k];
+            std::vector<int>& vPos = e.nKind == 0 ? m_vStartPos : m_vEndPos;
+            QEV_ASSERT(vPos[e.nId] < 0);  // ids are distinct
+            vPos[e.nId] = static_cast<int>(k);
+        }
+
+        // The stabbing tree: interval X covers the positions after its start
+        // up to its end, held on the canonical nodes of that range. Two
+        // passes: count per node, then fill.
+        m_nLeaves = 1;
+        while (m_nLeaves < n)
+            m_nLeaves <<= 1;
+        m_vNodeFirst.assign(2 * m_nLeaves + 1, 0);
+        auto forEachNode = [&](size_t nLo, size_t nHi, auto&& visit) {
+            // Canonical nodes of the leaf range [nLo, nHi).
+            for (size_t l = nLo + m_nLeaves, r = nHi + m_nLeaves; l < r; l >>= 1, r >>= 1) {
+                if (l & 1)
+                    visit(l++);
+                if (r & 1)
+                    visit(--r);
+            }
+        };
+        for (size_t nId = 0; nId < nIds; ++nId) {
+            if (m_vStartPos[nId] >= 0)
+                forEachNode(static_cast<size_t>(m_vStartPos[nId]) + 1, static_cast<size_t>(m_vEndPos[nId]) + 1,
+                            [&](size_t v) { ++m_vNodeFirst[v + 1]; });
+        }
+        for (size_t v = 1; v < m_vNodeFirst.size(); ++v)
+            m_vNodeFirst[v] += m_vNodeFirst[v - 1];
+        m_vNodeIds.assign(static_cast<size_t>(m_vNodeFirst.back()), 0);
+        std::vector<int> vFill(m_vNodeFirst.begin(), m_vNodeFirst.end() - 1);
+        for (size_t nId = 0; nId < nIds; ++nId) {
+            if (m_vStartPos[nId] >= 0)
+                forEachNode(static_cast<size_t>(m_vStartPos[nId]) + 1, static_cast<size_t>(m_vEndPos[nId]) + 1,
+                            [&](size_t v) { m_vNodeIds[static_cast<size_t>(vFill[v]++)] = static_cast<int>(nId); });
         }
     } catch (const std::bad_alloc&) {
         return QEV_E_OUTOFMEMORY;
@@ -104,12 +135,10 @@ int CIntervalIndex::Build()
     return QEV_OK;
 }
 
-size_t CIntervalIndex::GetSpanningTotal() const
+void CIntervalIndex::Stab(size_t k, std::vector<int>* pOut) const
 {
-    size_t nTotal = 0;
-    for (const Endpoint& e : m_vEndpoints)
-        nTotal += e.vSpanning.size();
-    return nTotal;
+    for (size_t v = k + m_nLeaves; v >= 1; v >>= 1)
+        pOut->insert(pOut->end(), m_vNodeIds.begin() + m_vNodeFirst[v], m_vNodeIds.begin() + m_vNodeFirst[v + 1]);
 }
 
 bool CIntervalIndex::FindRange(double dLo, double dHi, size_t* pFirst, size_t* pEnd) const
@@ -137,7 +166,18 @@ bool CIntervalIndex::FindRange(double dLo, double dHi, size_t* pFirst, size_t* p
     return *pFirst < *pEnd;
 }
 
-bool CIntervalIndex::Mark(double dLo, double dHi, bool bAllSpanning, std::vector<uint64_t>* pBits) const
+void CIntervalIndex::CollectRange(size_t nFirst, size_t nEnd, std::vector<int>* pOut) const
+{
+    // A start in the range, or a start before it with the end at or after
+    // the first endpoint: each reported interval exactly once.
+    for (size_t k = nFirst; k < nEnd; ++k) {
+        if (m_vEndpoints[k].nKind == 0)
+            pOut->push_back(m_vEndpoints[k].nId);
+    }
+    Stab(nFirst, pOut);
+}
+
+bool CIntervalIndex::MarkExhaustive(double dLo, double dHi, std::vector<uint64_t>* pBits) const
 {
     size_t nFirst = 0, nEnd = 0;
     if (m_vEndpoints.size() < 2 || !FindRange(dLo, dHi, &nFirst, &nEnd))
@@ -145,11 +185,13 @@ bool CIntervalIndex::Mark(double dLo, double dHi, bool bAllSpanning, std::vector
     pBits->assign(GetBitWords(), 0);
     uint64_t* pWords = pBits->data();
     auto mark = [pWords](int nId) { pWords[static_cast<unsigned>(nId) >> 6] |= uint64_t(1) << (nId & 63); };
+    std::vector<int> vSpanning;
     for (size_t k = nFirst; k < nEnd; ++k) {
         mark(m_vEndpoints[k].nId);
-        if (bAllSpanning || k == nFirst)
-            for (int nId : m_vEndpoints[k].vSpanning)
-                mark(nId);
+        vSpanning.clear();
+        Stab(k, &vSpanning);
+        for (int nId : vSpanning)
+            mark(nId);
     }
     return true;
 }
@@ -164,15 +206,18 @@ void CIntervalIndex::AppendMarked(const std::vector<uint64_t>& vBits, std::vecto
 
 void CIntervalIndex::Query(double dLo, double dHi, std::vector<int>* pOut) const
 {
-    std::vector<uint64_t> vBits;
-    if (pOut != nullptr && Mark(dLo, dHi, false, &vBits))
-        AppendMarked(vBits, pOut);
+    size_t nFirst = 0, nEnd = 0;
+    if (pOut == nullptr || m_vEndpoints.size() < 2 || !FindRange(dLo, dHi, &nFirst, &nEnd))
+        return;
+    const size_t nOld = pOut->size();
+    CollectRange(nFirst, nEnd, pOut);
+    std::sort(pOut->begin() + static_cast<std::ptrdiff_t>(nOld), pOut->end());
 }
 
 void CIntervalIndex::QueryExhaustive(double dLo, double dHi, std::vector<int>* pOut) const
 {
     std::vector<uint64_t> vBits;
-    if (pOut != nullptr && Mark(dLo, dHi, true, &vBits))
+    if (pOut != nullptr && MarkExhaustive(dLo, dHi, &vBits))
         AppendMarked(vBits, pOut);
 }
 
@@ -198,29 +243,83 @@ void CRectIndex::Insert(const QEVRect* pRect, int nId)
 int CRectIndex::Build()
 {
     int nCode = m_xIndex.Build();
-    return nCode != QEV_OK ? nCode : m_yIndex.Build();
+    if (nCode == QEV_OK)
+        nCode = m_yIndex.Build();
+    if (nCode != QEV_OK)
+        return nCode;
+    try {
+        MakeWalk(m_xIndex, m_yIndex, &m_vWalkX);
+        MakeWalk(m_yIndex, m_xIndex, &m_vWalkY);
+    } catch (const std::bad_alloc&) {
+        return QEV_E_OUTOFMEMORY;
+    }
+    return QEV_OK;
 }
 
-void CRectIndex::QueryAxes(const QEVRect* pQuery, bool bExhaustive, std::vector<int>* pIds) const
+void CRectIndex::MakeWalk(const CIntervalIndex& walk, const CIntervalIndex& other, std::vector<WalkEntry>* pOut)
+{
+    pOut->resize(walk.m_vEndpoints.size());
+    for (size_t k = 0; k < walk.m_vEndpoints.size(); ++k) {
+        const CIntervalIndex::Endpoint& e = walk.m_vEndpoints[k];
+        WalkEntry& w = (*pOut)[k];
+        w.nId = e.nId;
+        w.nOtherStart = INT_MAX;
+        w.nOtherEnd = -1;
+        if (e.nKind == 0 && static_cast<size_t>(e.nId) < other.m_vStartPos.size() && other.m_vStartPos[e.nId] >= 0) {
+            w.nOtherStart = other.m_vStartPos[e.nId];
+            w.nOtherEnd = other.m_vEndPos[e.nId];
+        }
+    }
+}
+
+void CRectIndex::Query(const QEVRect* pQuery, std::vector<int>* pIds) const
+{
+    if (pIds == nullptr || m_xIndex.GetEndpointCount() < 2 || m_yIndex.GetEndpointCount() < 2)
+        return;
+    size_t nFirstX = 0, nEndX = 0, nFirstY = 0, nEndY = 0;
+    if (!m_xIndex.FindRange(pQuery->left, pQuery->right, &nFirstX, &nEndX) ||
+        !m_yIndex.FindRange(pQuery->top, pQuery->bottom, &nFirstY, &nEndY))
+        return;
+    // Walk the axis with fewer endpoints in range, test the other.
+    const bool bAlongX = nEndX - nFirstX <= nEndY - nFirstY;
+    const CIntervalIndex& walk = bAlongX ? m_xIndex : m_yIndex;
+    const CIntervalIndex& test = bAlongX ? m_yIndex : m_xIndex;
+    const std::vector<WalkEntry>& entries = bAlongX ? m_vWalkX : m_vWalkY;
+    const size_t nFirst = bAlongX ? nFirstX : nFirstY, nEnd = bAlongX ? nEndX : nEndY;
+    const size_t nTestFirst = bAlongX ? nFirstY : nFirstX, nTestEnd = bAlongX ? nEndY : nEndX;
+    const int nLimitStart = static_cast<int>(nTestEnd), nLimitEnd = static_cast<int>(nTestFirst);
+
+    // The starts in range (an end, or an interval missing on the other
+    // axis, never passes).
+    const size_t nOld = pIds->size();
+    pIds->resize(nOld + (nEnd - nFirst));
+    int* pOut = pIds->data() + nOld;
+    size_t n = 0;
+    for (size_t k = nFirst; k < nEnd; ++k) {
+        const WalkEntry& e = entries[k];
+        pOut[n] = e.nId;
+        n += (e.nOtherStart < nLimitStart) & (e.nOtherEnd >= nLimitEnd);
+    }
+    pIds->resize(nOld + n);
+    // The intervals spanning or ending at the first endpoint in range.
+    const size_t nStab = pIds->size();
+    walk.Stab(nFirst, pIds);
+    auto itKept = std::remove_if(pIds->begin() + static_cast<std::ptrdiff_t>(nStab), pIds->end(),
+                                 [&](int nId) { return !test.Reports(nId, nTestFirst, nTestEnd); });
+    pIds->erase(itKept, pIds->end());
+    std::sort(pIds->begin() + static_cast<std::ptrdiff_t>(nOld), pIds->end());
+}
+
+void CRectIndex::QueryExhaustive(const QEVRect* pQuery, std::vector<int>* pIds) const
 {
     if (pIds == nullptr)
         return;
     std::vector<uint64_t> vX, vY;
-    if (!m_xIndex.Mark(pQuery->left, pQuery->right, bExhaustive, &vX) ||
-        !m_yIndex.Mark(pQuery->top, pQuery->bottom, bExhaustive, &vY))
+    if (!m_xIndex.MarkExhaustive(pQuery->left, pQuery->right, &vX) ||
+        !m_yIndex.MarkExhaustive(pQuery->top, pQuery->bottom, &vY))
         return;
     vX.resize(std::min(vX.size(), vY.size()));
     for (size_t w = 0; w < vX.size(); ++w)
         vX[w] &= vY[w];
     CIntervalIndex::AppendMarked(vX, pIds);
-}
-
-void CRectIndex::Query(const QEVRect* pQuery, std::vector<int>* pIds) const
-{
-    QueryAxes(pQuery, false, pIds);
-}
-
-void CRectIndex::QueryExhaustive(const QEVRect* pQuery, std::vector<int>* pIds) const
-{
-    QueryAxes(pQuery, true, pIds);
 }
