@@ -67,6 +67,8 @@ int CQEVReadDirectionAnalyzer::AnalyzePage(CQEVProxyPage* pPage)
     }
     m_pPage = pPage;
     m_charBoxes.clear();
+    m_profile[0].clear();
+    m_profile[1].clear();
     m_dVariance[0] = m_dVariance[1] = 0.0;
     if (!pPage)
         return QEV_E_INVALIDARG;
