@@ -28,11 +28,13 @@
 //
 // Duplicates: the same box is reached through many split orders (split by
 // p1 then p2, or by p2 then p1). A candidate's future depends only on its
-// box, its side obstacles and its obstacles; where the obstacles are
-// exactly the glyphs that overlap the box (always, unless a clipped glyph
-// with an inverted box made a sub-region reach past its parent), a second
-// candidate with the same box and sides would repeat the first one's work
-// and add nothing, so it is dropped before its obstacles are gathered.
+// box, its side obstacles and its obstacles, and its obstacles are exactly
+// the glyphs that overlap its box: the first candidate's children take
+// theirs from all glyphs, and every later box lies inside its parent's
+// (checked as it is made, since a clipped glyph's inverted box could in
+// principle push a side outwards). So a second candidate with the same box
+// and sides would repeat the first one's work and add nothing; it is
+// dropped before its obstacles are gathered.
 //
 // Ties in quality leave the queue in the order they entered it.
 //
@@ -43,7 +45,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <new>
 #include <unordered_set>

@@ -2,12 +2,14 @@
 // regions and text lines, as a page's life begins.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "analysis/GeometricAnalyzer.h"
 #include "analysis/TextROAnalyzer.h"
 #include "core/PageModel.h"
 #include "core/PageStore.h"
+#include "kob.h"
 #include "support/AllocFailure.h"
 #include "support/PreparedPage.h"
 
@@ -234,4 +236,42 @@ TEST_F(PreparePageTest, UnloadablePageGivesTheLoadCode)
     EXPECT_EQ(geometric.Analyze(), QEV_E_FAIL);     // nothing loaded
     CQEVTextROAnalyzer lines;
     EXPECT_EQ(lines.AnalyzePage(nullptr), QEV_E_INVALIDARG);
+}
+
+TEST(PreparePagePublicTest, HostSeesTheLinesInReadingOrder)
+{
+    // As a host does it: core, strategy, analysis, page nodes.
+    CFakeSource source({TwoColumnPage()});
+    IQEVCore* pCore = CreateQevCore();
+    IQEVStrategy* pStrategy = CreateStrategy();
+    ASSERT_NE(pCore, nullptr);
+    ASSERT_NE(pStrategy, nullptr);
+    ASSERT_EQ(pCore->Open(&source), QEV_OK);
+    ASSERT_EQ(pCore->Initialize(pStrategy), QEV_OK);
+    ASSERT_EQ(pCore->AnalyzePage(1, nullptr), QEV_OK);
+    IQEVPageNode* pRoot = nullptr;
+    ASSERT_EQ(pCore->GetPageNode(1, &pRoot), QEV_OK);
+    ASSERT_NE(pRoot, nullptr);
+    std::vector<std::wstring> texts;
+    std::function<void(IQEVPageNode*)> walk = [&](IQEVPageNode* pNode) {
+        IQEVPageNodeIterator* pIt = nullptr;
+        if (pNode->GetChildren(&pIt) != QEV_OK || !pIt)
+            return;
+        while (pIt->HasNext()) {
+            IQEVPageNode* pChild = nullptr;
+            if (pIt->Next(&pChild) != QEV_OK || !pChild)
+                break;
+            if (pChild->GetType() == CONTENT_TEXTLINE)
+                texts.push_back(pChild->GetText());
+            else if (pChild->GetType() & (CONTENT_BODY | CONTENT_DECO))
+                walk(pChild);
+        }
+    };
+    walk(pRoot);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"alphaone", L"betatwo", L"gammathree", L"delta", L"epsilon",
+                                                L"zeta", L"etafour", L"thetafive", L"iotasix", L"kappa",
+                                                L"lambda", L"mu"}));
+    pCore->Close();
+    DeleteQevCore(&pCore);
+    DeleteStrategy(&pStrategy);
 }
