@@ -74,20 +74,39 @@ int CQEVGeometricAnalyzer::LoadPage(int nPage)
         return QEV_E_OUTOFMEMORY;
     }
 
-    double dSumWidth = 0.0, dSumHeight = 0.0;
     for (const Glyph& glyph : m_glyphs) {
         nCode = pModel->Unlink(glyph.nHandle);
         if (nCode != QEV_OK)
             return nCode;
+    }
+    MeasureGlyphs();
+    return QEV_OK;
+}
+
+void CQEVGeometricAnalyzer::LoadBoxes(const QEVRect* pBoxes, size_t nBoxes)
+{
+    m_pPage = nullptr;
+    m_glyphs.clear();
+    for (size_t g = 0; g < nBoxes; ++g)
+        m_glyphs.push_back(Glyph{0, &pBoxes[g]});
+    MakeEmptyRect(&m_glyphBounds);
+    MeasureGlyphs();
+}
+
+void CQEVGeometricAnalyzer::MeasureGlyphs()
+{
+    double dSumWidth = 0.0, dSumHeight = 0.0;
+    for (const Glyph& glyph : m_glyphs) {
         RectUnion(&m_glyphBounds, glyph.pBox, &m_glyphBounds);
         dSumWidth += std::fabs(glyph.pBox->right - glyph.pBox->left);
         dSumHeight += std::fabs(glyph.pBox->top - glyph.pBox->bottom);
     }
+    m_dMeanGlyphWidth = 0.0;
+    m_dMeanGlyphHeight = 0.0;
     if (!m_glyphs.empty()) {
         m_dMeanGlyphWidth = dSumWidth / static_cast<double>(m_glyphs.size());
         m_dMeanGlyphHeight = dSumHeight / static_cast<double>(m_glyphs.size());
     }
-    return QEV_OK;
 }
 
 int CQEVGeometricAnalyzer::Analyze()

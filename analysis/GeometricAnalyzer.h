@@ -22,6 +22,7 @@
 #ifndef KOB_ANALYSIS_GEOMETRICANALYZER_H
 #define KOB_ANALYSIS_GEOMETRICANALYZER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -88,6 +89,10 @@ public:
     // when the page cannot be loaded, 2 for a page outside the document, 4
     // when memory runs out.
     int LoadPage(int nPage);
+    // Takes glyph boxes that belong to no page (for tests): bounds and means
+    // as LoadPage makes them, handles 0. The boxes must outlive the analysis;
+    // FindWhitespace then stores nothing in a page.
+    void LoadBoxes(const QEVRect* pBoxes, size_t nBoxes);
     void SetTolerances(double dXTolerance, double dYTolerance)
     {
         m_params.m_dXTolerance = dXTolerance;
@@ -124,6 +129,8 @@ public:
     size_t GetDuplicatesDropped() const { return m_nDuplicatesDropped; }
 
 private:
+    // Glyph bounds and mean glyph size from the glyphs taken.
+    void MeasureGlyphs();
     // Labels the non-wall cells of the grid with 4-connected component
     // labels; *pLabels receives the number of labels handed out.
     void LabelCells(CDisjointSet* pSet, int* pLabels);

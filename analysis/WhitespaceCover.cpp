@@ -27,16 +27,28 @@
 // no larger than a mean glyph do not count as uncovered).
 //
 // Duplicates: the same box is reached through many split orders (split by
-// p1 then p2, or by p2 then p1). A candidate's future depends only on its
-// box, its side obstacles and its obstacles, and its obstacles are exactly
-// the glyphs that overlap its box: the first candidate's children take
-// theirs from all glyphs, and every later box lies inside its parent's
-// (checked as it is made, since a clipped glyph's inverted box could in
-// principle push a side outwards). So a second candidate with the same box
-// and sides would repeat the first one's work and add nothing; it is
-// dropped before its obstacles are gathered.
+// p1 then p2, or by p2 then p1), and with different glyphs of one line
+// bounding it. A candidate's future depends only on its box, its obstacles
+// and the widths of its side obstacles (the acceptance test reads nothing
+// else of them), and its obstacles are exactly the glyphs that overlap its
+// box: the first candidate's children take theirs from all glyphs, and
+// every later box lies inside its parent's (checked as it is made, since a
+// clipped glyph's inverted box could in principle push a side outwards). So
+// a second candidate with the same box and side widths repeats the first
+// one's work: every obstacle-free box it reaches comes after the same box
+// of the first, which is then found, so it is covered. (That last step
+// needs the mean glyph to be larger than a valid rectangle's least size,
+// below which an uncovered sliver may survive; duplicates are kept on such
+// pages.) It is dropped before its obstacles are gathered.
 //
 // Ties in quality leave the queue in the order they entered it.
+//
+// Speed: a sub-region differs from its parent in one side only, and every
+// obstacle of a (non-first) candidate overlaps its box, so an obstacle
+// stays in a sub-region exactly when it reaches past the new side; the four
+// sub-regions are filtered in one pass over the parent's obstacles with one
+// test each. Candidates and their obstacle lists are recycled, and the
+// queue holds small entries.
 //
 // Parameters (CQEVWhitespaceParams): m_dTallGapFactor, m_dWideGapFactor,
 // m_dMinUncovered, m_dXTolerance, m_dYTolerance.
@@ -46,26 +58,31 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
-#include <unordered_set>
 
 #include "core/Geometry.h"
 #include "core/PageModel.h"
 
 namespace {
 
+// A least width and height of a valid rectangle (IsValidRect).
+const double kValidSize = 1e-6;
+
+// A glyph box with its centre, side by side for the search loops.
+struct CoverGlyph {
+    QEVRect box;
+    double cx, cy;
+};
+
 struct Candidate {
     QEVRect box;
     std::vector<uint32_t> obstacles;    // glyph indices, ascending
     int nPivot;                         // the obstacle nearest the box's centre; -1 = none
-    double dQuality;
     const QEVRect* pSides[4];           // top, left, right, bottom; null = the glyph bounds
-    uint64_t nSeq;                      // queue order among equal qualities
     bool bRoot;                         // the first candidate: every glyph is an obstacle
     bool bExact;                        // obstacles = exactly the glyphs overlapping the box
 };
-
-typedef std::unique_ptr<Candidate> CandidatePtr;
 
 double CoverQuality(const QEVRect& box)
 {
@@ -80,7 +97,7 @@ double CoverQuality(const QEVRect& box)
 struct QueueEntry {
     double dQuality;
     uint64_t nSeq;
-    CandidatePtr pCand;
+    Candidate* pCand;
 };
 
 // Heap order: the largest quality on top; among equal ones the first queued.
@@ -93,40 +110,101 @@ struct LowerPriority {
     }
 };
 
-// A box with its side obstacles, the identity of an exact candidate.
+// What decides an exact candidate's future: its box and, per side, the
+// width of the side obstacle (as bits; a side without one has a pattern no
+// width has).
 struct CandidateKey {
     double d[4];
-    const QEVRect* pSides[4];
-    bool operator==(const CandidateKey& o) const
-    {
-        return d[0] == o.d[0] && d[1] == o.d[1] && d[2] == o.d[2] && d[3] == o.d[3] &&
-               std::equal(pSides, pSides + 4, o.pSides);
-    }
+    uint64_t w[4];
 };
 
-struct CandidateKeyHash {
-    size_t operator()(const CandidateKey& k) const
+const uint64_t kNoSide = ~uint64_t(0);
+
+uint64_t SideBits(const QEVRect* p)
+{
+    if (!p)
+        return kNoSide;
+    const double w = std::fabs(p->right - p->left);  // as AcceptRegion reads it
+    uint64_t n;
+    std::memcpy(&n, &w, sizeof n);
+    return n;
+}
+
+// The keys seen: open addressing over a table of key positions, grown at
+// half load.
+class CKeySet {
+public:
+    explicit CKeySet(size_t nExpected)
     {
-        uint64_t h = 1469598103934665603ull;
-        auto mix = [&h](uint64_t v) {
-            h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-        };
-        for (double v : k.d) {
-            double z = v + 0.0;     // -0 and +0 are one key
-            uint64_t bits;
-            std::memcpy(&bits, &z, sizeof bits);
-            mix(bits);
-        }
-        for (const QEVRect* p : k.pSides)
-            mix(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)));
-        return static_cast<size_t>(h);
+        size_t nSlots = 64;
+        while (nSlots < 2 * nExpected)
+            nSlots <<= 1;
+        m_slots.assign(nSlots, 0);
+        m_keys.reserve(nExpected);
     }
+    // True when the key is new (and is now in the set).
+    bool Insert(const CandidateKey& k)
+    {
+        if (2 * (m_keys.size() + 1) > m_slots.size())
+            Grow();
+        const size_t nMask = m_slots.size() - 1;
+        for (size_t i = Hash(k) & nMask;; i = (i + 1) & nMask) {
+            const uint32_t nAt = m_slots[i];
+            if (nAt == 0) {
+                m_keys.push_back(k);
+                m_slots[i] = static_cast<uint32_t>(m_keys.size());
+                return true;
+            }
+            if (Equal(m_keys[nAt - 1], k))
+                return false;
+        }
+    }
+
+private:
+    static bool Equal(const CandidateKey& a, const CandidateKey& b)
+    {
+        return a.d[0] == b.d[0] && a.d[1] == b.d[1] && a.d[2] == b.d[2] && a.d[3] == b.d[3] &&
+               a.w[0] == b.w[0] && a.w[1] == b.w[1] && a.w[2] == b.w[2] && a.w[3] == b.w[3];
+    }
+    static size_t Hash(const CandidateKey& k)
+    {
+        uint64_t h = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double z = k.d[i] + 0.0;  // -0 and +0 are one key
+            uint64_t n;
+            std::memcpy(&n, &z, sizeof n);
+            h = (h ^ n) * 0x9e3779b97f4a7c15ull;
+            h = (h ^ k.w[i]) * 0xff51afd7ed558ccdull;
+        }
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+    void Grow()
+    {
+        std::vector<uint32_t> slots(2 * m_slots.size(), 0);
+        const size_t nMask = slots.size() - 1;
+        for (size_t nAt = 0; nAt < m_keys.size(); ++nAt) {
+            size_t i = Hash(m_keys[nAt]) & nMask;
+            while (slots[i] != 0)
+                i = (i + 1) & nMask;
+            slots[i] = static_cast<uint32_t>(nAt + 1);
+        }
+        m_slots.swap(slots);
+    }
+
+    std::vector<uint32_t> m_slots;      // 0 = empty, else position + 1 in m_keys
+    std::vector<CandidateKey> m_keys;
 };
 
 // The gap measures of the geometry utilities, written out for the hot loops
 // (same expressions, same results).
 inline double Lo(double a, double b) { return b < a ? b : a; }
 inline double Hi(double a, double b) { return b > a ? b : a; }
+
+inline bool IsValidBox(const QEVRect& r)    // IsValidRect
+{
+    return std::fabs(r.right - r.left) > kValidSize && std::fabs(r.top - r.bottom) > kValidSize &&
+           r.left <= r.right && r.bottom <= r.top;
+}
 
 bool IsInside(const QEVRect& inner, const QEVRect& outer)
 {
@@ -245,130 +323,208 @@ int CQEVGeometricAnalyzer::FindWhitespace()
         // The search reads every box many times: copies side by side, with
         // their centres, instead of one pointer per character object. Side
         // obstacles point into this copy.
-        std::vector<QEVRect> boxes(nGlyphs);
-        std::vector<double> centres(2 * static_cast<size_t>(nGlyphs));
+        std::vector<CoverGlyph> glyphs(nGlyphs);
         for (uint32_t g = 0; g < nGlyphs; ++g) {
             const QEVRect& r = *m_glyphs[g].pBox;
-            boxes[g] = r;
-            centres[2 * g] = (r.left + r.right) / 2;
-            centres[2 * g + 1] = (r.top + r.bottom) / 2;
+            glyphs[g].box = r;
+            glyphs[g].cx = (r.left + r.right) / 2;
+            glyphs[g].cy = (r.top + r.bottom) / 2;
         }
-        const QEVRect* pBoxes = boxes.data();
-        const double* pCentres = centres.data();
+        const CoverGlyph* pGlyphs = glyphs.data();
 
         // The pivot: the obstacle whose centre is nearest the box's centre;
         // the earlier one on equal distances.
-        auto findPivot = [&](const QEVRect& box, const std::vector<uint32_t>& obstacles) {
+        auto findPivot = [pGlyphs](const QEVRect& box, const uint32_t* pObstacles, size_t n) {
+            if (n == 0)
+                return -1;
             const double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-            int nPivot = -1;
-            double dBest = 0.0;
-            for (uint32_t g : obstacles) {
-                const double dx = cx - pCentres[2 * g], dy = cy - pCentres[2 * g + 1];
+            uint32_t nPivot = pObstacles[0];
+            double dx = cx - pGlyphs[nPivot].cx, dy = cy - pGlyphs[nPivot].cy;
+            double dBest = dx * dx + dy * dy;
+            for (size_t k = 1; k < n; ++k) {
+                const CoverGlyph& g = pGlyphs[pObstacles[k]];
+                dx = cx - g.cx;
+                dy = cy - g.cy;
                 const double d = dx * dx + dy * dy;
-                if (nPivot < 0 || d < dBest) {
-                    nPivot = static_cast<int>(g);
+                if (d < dBest) {
+                    nPivot = pObstacles[k];
                     dBest = d;
                 }
             }
-            return nPivot;
+            return static_cast<int>(nPivot);
+        };
+
+        // Candidates are recycled with their obstacle lists; all of them are
+        // owned here, so that a failure part way frees everything.
+        std::vector<std::unique_ptr<Candidate>> owned;
+        std::vector<Candidate*> spare;
+        auto newCandidate = [&]() {
+            if (!spare.empty()) {
+                Candidate* p = spare.back();
+                spare.pop_back();
+                return p;
+            }
+            owned.emplace_back(new Candidate());
+            return owned.back().get();
+        };
+        auto recycle = [&](Candidate* p) {
+            // A list far larger than the ones that follow it is let go.
+            if (p->obstacles.capacity() > 4096)
+                std::vector<uint32_t>().swap(p->obstacles);
+            spare.push_back(p);
         };
 
         std::vector<QueueEntry> heap;
-        std::unordered_set<CandidateKey, CandidateKeyHash> seen;
-        seen.reserve(4 * static_cast<size_t>(nGlyphs) + 16);
         uint64_t nSeq = 0;
         LowerPriority order;
+        auto queue = [&](Candidate* p) {
+            heap.push_back(QueueEntry{CoverQuality(p->box), nSeq++, p});
+            std::push_heap(heap.begin(), heap.end(), order);
+            ++m_nCandidatesQueued;
+        };
 
-        CandidatePtr pFirst(new Candidate());
+        CKeySet seen(4 * static_cast<size_t>(nGlyphs));
+        // Dropping repeats is safe only where no uncovered sliver can
+        // survive a rectangle equal to the box (see above).
+        const bool bDropDuplicates = m_params.m_bDropDuplicates && !(m_dMeanGlyphWidth < kValidSize) &&
+                                     !(m_dMeanGlyphHeight < kValidSize);
+
+        Candidate* pFirst = newCandidate();
         pFirst->box = m_glyphBounds;
         pFirst->obstacles.resize(nGlyphs);
         for (uint32_t g = 0; g < nGlyphs; ++g)
             pFirst->obstacles[g] = g;
         std::fill(pFirst->pSides, pFirst->pSides + 4, nullptr);
-        pFirst->nPivot = findPivot(pFirst->box, pFirst->obstacles);
-        pFirst->dQuality = CoverQuality(pFirst->box);
-        pFirst->nSeq = nSeq++;
+        pFirst->nPivot = findPivot(pFirst->box, pFirst->obstacles.data(), nGlyphs);
         pFirst->bRoot = true;
         pFirst->bExact = false;
-        heap.push_back(QueueEntry{pFirst->dQuality, pFirst->nSeq, std::move(pFirst)});
-        ++m_nCandidatesQueued;
+        queue(pFirst);
 
-        // A sub-region of the parent: dropped unless valid, plausible and
-        // new; otherwise queued with the parent's obstacles that overlap it
-        // strictly on both axes (touching glyphs are no obstacles).
-        std::vector<uint32_t> scratch(nGlyphs);
-        auto addRegion = [&](const Candidate& parent, const QEVRect& box, const QEVRect* const pSides[4]) {
-            if (!IsValidRect(&box) || !AcceptRegion(box, pSides))
-                return;
-            const bool bExact = parent.bRoot || (parent.bExact && IsInside(box, parent.box));
-            if (bExact && m_params.m_bDropDuplicates) {
-                CandidateKey key{{box.left, box.top, box.right, box.bottom},
-                                 {pSides[0], pSides[1], pSides[2], pSides[3]}};
-                if (!seen.insert(key).second) {
-                    ++m_nDuplicatesDropped;
-                    return;
-                }
-            }
-            // HorizontalGap (glyph, box) < 0 and VerticalGap (glyph, box) < 0.
-            uint32_t* pOut = scratch.data();
-            size_t n = 0;
-            for (uint32_t g : parent.obstacles) {
-                const QEVRect& r = pBoxes[g];
-                const double hg = Hi(r.left, box.left) - Lo(r.right, box.right);
-                const double vg = Hi(r.bottom, box.bottom) - Lo(r.top, box.top);
-                pOut[n] = g;
-                n += (hg < 0) & (vg < 0);
-            }
-            CandidatePtr pSub(new Candidate());
-            pSub->box = box;
-            std::copy(pSides, pSides + 4, pSub->pSides);
-            pSub->obstacles.assign(pOut, pOut + n);
-            pSub->nPivot = findPivot(box, pSub->obstacles);    // while the list is at hand
-            pSub->dQuality = CoverQuality(box);
-            pSub->nSeq = nSeq++;
-            pSub->bRoot = false;
-            pSub->bExact = bExact;
-            heap.push_back(QueueEntry{pSub->dQuality, pSub->nSeq, std::move(pSub)});
-            std::push_heap(heap.begin(), heap.end(), order);
-            ++m_nCandidatesQueued;
-        };
-
-        // The four sub-regions around the pivot, in this order.
-        auto split = [&](const Candidate& parent, const QEVRect* pPivot) {
-            const QEVRect* pSides[4];
-            QEVRect sub;
-            std::copy(parent.pSides, parent.pSides + 4, pSides);
-            sub = parent.box;
-            sub.bottom = pPivot->top;
-            pSides[SIDE_BOTTOM] = pPivot;
-            addRegion(parent, sub, pSides);     // above
-            std::copy(parent.pSides, parent.pSides + 4, pSides);
-            sub = parent.box;
-            sub.top = pPivot->bottom;
-            pSides[SIDE_TOP] = pPivot;
-            addRegion(parent, sub, pSides);     // below
-            std::copy(parent.pSides, parent.pSides + 4, pSides);
-            sub = parent.box;
-            sub.right = pPivot->left;
-            pSides[SIDE_RIGHT] = pPivot;
-            addRegion(parent, sub, pSides);     // left
-            std::copy(parent.pSides, parent.pSides + 4, pSides);
-            sub = parent.box;
-            sub.left = pPivot->right;
-            pSides[SIDE_LEFT] = pPivot;
-            addRegion(parent, sub, pSides);     // right
-        };
+        // Per sub-region (above, below, left, right): its box and sides,
+        // whether it is kept, and a buffer for its obstacles.
+        QEVRect subBox[4];
+        const QEVRect* subSides[4][4];
+        bool bKept[4], bSubExact[4];
+        std::vector<uint32_t> scratch(4 * static_cast<size_t>(nGlyphs) + 4);
+        uint32_t* pOut[4];
+        for (int c = 0; c < 4; ++c)
+            pOut[c] = scratch.data() + static_cast<size_t>(c) * (nGlyphs + 1);
 
         while (!heap.empty()) {
             std::pop_heap(heap.begin(), heap.end(), order);
-            CandidatePtr pCand = std::move(heap.back().pCand);
+            Candidate* pCand = heap.back().pCand;
             heap.pop_back();
-            if (pCand->nPivot < 0) {
-                if (!IsMostlyCovered(pCand->box))
-                    m_whitespace.push_back(pCand->box);
+            const Candidate& parent = *pCand;
+            if (parent.nPivot < 0) {
+                if (!IsMostlyCovered(parent.box))
+                    m_whitespace.push_back(parent.box);
+                recycle(pCand);
                 continue;
             }
-            split(*pCand, &pBoxes[pCand->nPivot]);
+
+            // The four sub-regions around the pivot, in this order; each is
+            // dropped unless valid, plausible and new.
+            const QEVRect* pPivot = &pGlyphs[parent.nPivot].box;
+            const QEVRect& pb = parent.box;
+            for (int c = 0; c < 4; ++c) {
+                subBox[c] = pb;
+                std::copy(parent.pSides, parent.pSides + 4, subSides[c]);
+            }
+            subBox[0].bottom = pPivot->top;         // above
+            subSides[0][SIDE_BOTTOM] = pPivot;
+            subBox[1].top = pPivot->bottom;         // below
+            subSides[1][SIDE_TOP] = pPivot;
+            subBox[2].right = pPivot->left;         // left
+            subSides[2][SIDE_RIGHT] = pPivot;
+            subBox[3].left = pPivot->right;         // right
+            subSides[3][SIDE_LEFT] = pPivot;
+            bool bAny = false;
+            for (int c = 0; c < 4; ++c) {
+                const QEVRect& box = subBox[c];
+                bKept[c] = IsValidBox(box) && AcceptRegion(box, subSides[c]);
+                if (!bKept[c])
+                    continue;
+                bSubExact[c] = parent.bRoot || (parent.bExact && IsInside(box, pb));
+                if (bSubExact[c] && bDropDuplicates) {
+                    CandidateKey key{{box.left, box.top, box.right, box.bottom},
+                                     {SideBits(subSides[c][0]), SideBits(subSides[c][1]), SideBits(subSides[c][2]),
+                                      SideBits(subSides[c][3])}};
+                    if (!seen.Insert(key)) {
+                        ++m_nDuplicatesDropped;
+                        bKept[c] = false;
+                        continue;
+                    }
+                }
+                bAny = true;
+            }
+            if (!bAny) {
+                recycle(pCand);
+                continue;
+            }
+
+            // Obstacles: the parent's that overlap the sub-region strictly on
+            // both axes (HorizontalGap (glyph, box) < 0 and VerticalGap
+            // (glyph, box) < 0; touching glyphs are no obstacles). Past the
+            // first candidate, every obstacle overlaps the parent's box, so
+            // only the axis of the new side needs a test.
+            size_t n0 = 0, n1 = 0, n2 = 0, n3 = 0;
+            const uint32_t* pList = parent.obstacles.data();
+            const size_t nList = parent.obstacles.size();
+            if (parent.bRoot) {
+                for (int c = 0; c < 4; ++c) {
+                    if (!bKept[c])
+                        continue;
+                    const QEVRect& box = subBox[c];
+                    size_t n = 0;
+                    for (size_t k = 0; k < nList; ++k) {
+                        const QEVRect& r = pGlyphs[pList[k]].box;
+                        const double hg = Hi(r.left, box.left) - Lo(r.right, box.right);
+                        const double vg = Hi(r.bottom, box.bottom) - Lo(r.top, box.top);
+                        pOut[c][n] = pList[k];
+                        n += (hg < 0) & (vg < 0);
+                    }
+                    (c == 0 ? n0 : c == 1 ? n1 : c == 2 ? n2 : n3) = n;
+                }
+            } else {
+                // Sub-regions not kept write into their buffers but never
+                // advance.
+                const size_t k0 = bKept[0], k1 = bKept[1], k2 = bKept[2], k3 = bKept[3];
+                const double dAbove = subBox[0].bottom, dBelow = subBox[1].top;
+                const double dLeft = subBox[2].right, dRight = subBox[3].left;
+                uint32_t* p0 = pOut[0];
+                uint32_t* p1 = pOut[1];
+                uint32_t* p2 = pOut[2];
+                uint32_t* p3 = pOut[3];
+                for (size_t k = 0; k < nList; ++k) {
+                    const uint32_t g = pList[k];
+                    const QEVRect& r = pGlyphs[g].box;
+                    const double dTop = Lo(r.top, pb.top), dBottom = Hi(r.bottom, pb.bottom);
+                    const double dL = Hi(r.left, pb.left), dR = Lo(r.right, pb.right);
+                    p0[n0] = g;
+                    n0 += k0 & static_cast<size_t>(Hi(r.bottom, dAbove) - dTop < 0);
+                    p1[n1] = g;
+                    n1 += k1 & static_cast<size_t>(dBottom - Lo(r.top, dBelow) < 0);
+                    p2[n2] = g;
+                    n2 += k2 & static_cast<size_t>(dL - Lo(r.right, dLeft) < 0);
+                    p3[n3] = g;
+                    n3 += k3 & static_cast<size_t>(Hi(r.left, dRight) - dR < 0);
+                }
+            }
+
+            const size_t nCount[4] = {n0, n1, n2, n3};
+            for (int c = 0; c < 4; ++c) {
+                if (!bKept[c])
+                    continue;
+                Candidate* pSub = newCandidate();
+                pSub->box = subBox[c];
+                std::copy(subSides[c], subSides[c] + 4, pSub->pSides);
+                pSub->obstacles.assign(pOut[c], pOut[c] + nCount[c]);
+                pSub->nPivot = findPivot(pSub->box, pOut[c], nCount[c]);
+                pSub->bRoot = false;
+                pSub->bExact = bSubExact[c];
+                queue(pSub);
+            }
+            recycle(pCand);
         }
         if (m_pPage)
             m_pPage->SetWhiteSpaceRects(m_whitespace.data(), m_whitespace.data() + m_whitespace.size());

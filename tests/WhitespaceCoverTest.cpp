@@ -3,11 +3,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "analysis/GeometricAnalyzer.h"
 #include "core/PageModel.h"
 #include "core/PageStore.h"
+#include "support/CoverOracle.h"
 #include "support/PreparedPage.h"
 
 namespace {
@@ -198,6 +200,91 @@ TEST_F(WhitespaceCoverTest, DroppingDuplicatesChangesNothing)
         nDropped += fast.GetDuplicatesDropped();
     }
     EXPECT_GT(nDropped, 0u);
+}
+
+namespace {
+
+// Glyph boxes of short ragged lines in one or two columns (small: the
+// literal cover grows fast with the glyphs), with the awkward
+// boxes real pages bring: glyphs clipped away (inverted), cut, flat or
+// thin, repeated exactly or up to rounding, and (more rarely) boxes with
+// infinite or NaN edges.
+std::vector<QEVRect> AwkwardGlyphs(std::mt19937& rng, bool bNonFinite)
+{
+    std::vector<QEVRect> boxes;
+    const int nColumns = 1 + static_cast<int>(rng() % 2);
+    for (int c = 0; c < nColumns; ++c) {
+        const double dLeft = 40 + c * (60 + rng() % 40);
+        const int nRows = 2 + static_cast<int>(rng() % 5);
+        for (int r = 0; r < nRows; ++r) {
+            double x = dLeft;
+            const double y = 700 - 12.0 * r;
+            const int nChars = 3 + static_cast<int>(rng() % 8);
+            for (int k = 0; k < nChars; ++k) {
+                // Widths of 3 to 12 (the acceptance test reads the widths of
+                // the glyphs bounding a gap), spaces of one to three glyphs.
+                const double w = 3.0 * (1 + rng() % 4);
+                if (rng() % 5 == 0) {
+                    x += w * (1 + rng() % 3);
+                    continue;
+                }
+                QEVRect b(x, y + 9.6, x + w, y);
+                x += w;
+                switch (rng() % 24) {
+                case 0: std::swap(b.left, b.right); break;                      // clipped away
+                case 1: std::swap(b.top, b.bottom); break;
+                case 2: b.top -= 4; b.right += 1; break;                        // cut
+                case 3: b.right = b.left; break;                                // thin
+                case 4: b.top = b.bottom; break;                                // flat
+                case 5: b.left += 1e-9; b.right -= 1e-9; break;                 // near-coincident
+                case 6: if (!boxes.empty()) b = boxes.back(); break;            // repeated
+                default: break;
+                }
+                boxes.push_back(b);
+            }
+        }
+    }
+    if (bNonFinite) {
+        const double kInf = std::numeric_limits<double>::infinity();
+        const double kNaN = std::numeric_limits<double>::quiet_NaN();
+        for (QEVRect& b : boxes) {
+            switch (rng() % 60) {
+            case 0: b.left = -kInf; break;
+            case 1: b.right = kInf; break;
+            case 2: b.top = kNaN; break;
+            case 3: b.left = kNaN; b.right = kNaN; break;
+            default: break;
+            }
+        }
+    }
+    return boxes;
+}
+
+}  // namespace
+
+TEST_F(WhitespaceCoverTest, AgreesWithTheLiteralCoverOnAwkwardGlyphs)
+{
+    std::mt19937 rng(5);
+    size_t nRects = 0;
+    for (int nRound = 0; nRound < 200; ++nRound) {
+        const std::vector<QEVRect> boxes = AwkwardGlyphs(rng, nRound % 3 == 2);
+        for (bool bDrop : {true, false}) {
+            CQEVGeometricAnalyzer analyzer;
+            analyzer.Reset();
+            analyzer.LoadBoxes(boxes.data(), boxes.size());
+            analyzer.SetTolerances(0.2 * 200, 0.08 * 120);
+            analyzer.Params().m_bDropDuplicates = bDrop;
+            ASSERT_EQ(analyzer.FindWhitespace(), QEV_OK);
+            const std::vector<QEVRect> expected =
+                LiteralCover(boxes, analyzer.GetGlyphBounds(), analyzer.GetMeanGlyphWidth(),
+                             analyzer.GetMeanGlyphHeight(), analyzer.Params());
+            ASSERT_TRUE(SameRects(analyzer.GetWhitespaceRects(), expected))
+                << "round " << nRound << (bDrop ? " dropping duplicates" : "") << ": "
+                << analyzer.GetWhitespaceRects().size() << " rectangles, expected " << expected.size();
+            nRects += expected.size();
+        }
+    }
+    EXPECT_GT(nRects, 200u);
 }
 
 TEST_F(WhitespaceCoverTest, LoadPageDetachesEveryCharacter)
