@@ -53,6 +53,7 @@
 // Parameters (CQEVWhitespaceParams): m_dTallGapFactor, m_dWideGapFactor,
 // m_dMinUncovered, m_dXTolerance, m_dYTolerance.
 #include "analysis/GeometricAnalyzer.h"
+#include "analysis/GlyphCentreGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,19 +70,13 @@ namespace {
 // A least width and height of a valid rectangle (IsValidRect).
 const double kValidSize = 1e-6;
 
-// A glyph box with its centre, side by side for the search loops.
-struct CoverGlyph {
-    QEVRect box;
-    double cx, cy;
-};
-
 struct Candidate {
     QEVRect box;
-    std::vector<uint32_t> obstacles;    // glyph indices, ascending
-    int nPivot;                         // the obstacle nearest the box's centre; -1 = none
+    std::vector<uint32_t> obstacles;    // glyph indices, ascending (when listed)
     const QEVRect* pSides[4];           // top, left, right, bottom; null = the glyph bounds
     bool bRoot;                         // the first candidate: every glyph is an obstacle
     bool bExact;                        // obstacles = exactly the glyphs overlapping the box
+    bool bListed;                       // the obstacles are listed (else: the glyphs overlapping the box)
 };
 
 double CoverQuality(const QEVRect& box)
@@ -388,6 +383,10 @@ int CQEVGeometricAnalyzer::FindWhitespace()
         // survive a rectangle equal to the box (see above).
         const bool bDropDuplicates = m_params.m_bDropDuplicates && !(m_dMeanGlyphWidth < kValidSize) &&
                                      !(m_dMeanGlyphHeight < kValidSize);
+        // The obstacles of an exact candidate are the glyphs overlapping its
+        // box: the grid answers for them without a list, where it can.
+        CGlyphCentreGrid grid;
+        const bool bGrid = grid.Build(glyphs);
 
         Candidate* pFirst = newCandidate();
         pFirst->box = m_glyphBounds;
@@ -395,27 +394,30 @@ int CQEVGeometricAnalyzer::FindWhitespace()
         for (uint32_t g = 0; g < nGlyphs; ++g)
             pFirst->obstacles[g] = g;
         std::fill(pFirst->pSides, pFirst->pSides + 4, nullptr);
-        pFirst->nPivot = findPivot(pFirst->box, pFirst->obstacles.data(), nGlyphs);
         pFirst->bRoot = true;
         pFirst->bExact = false;
+        pFirst->bListed = true;
         queue(pFirst);
 
         // Per sub-region (above, below, left, right): its box and sides,
-        // whether it is kept, and a buffer for its obstacles.
+        // whether it is kept and listed, and a buffer for its obstacles.
         QEVRect subBox[4];
         const QEVRect* subSides[4][4];
-        bool bKept[4], bSubExact[4];
+        bool bKept[4], bSubExact[4], bSubListed[4];
         std::vector<uint32_t> scratch(4 * static_cast<size_t>(nGlyphs) + 4);
         uint32_t* pOut[4];
         for (int c = 0; c < 4; ++c)
             pOut[c] = scratch.data() + static_cast<size_t>(c) * (nGlyphs + 1);
+        std::vector<uint32_t> found;
 
         while (!heap.empty()) {
             std::pop_heap(heap.begin(), heap.end(), order);
             Candidate* pCand = heap.back().pCand;
             heap.pop_back();
             const Candidate& parent = *pCand;
-            if (parent.nPivot < 0) {
+            const int nPivot = parent.bListed ? findPivot(parent.box, parent.obstacles.data(), parent.obstacles.size())
+                                              : grid.Pivot(parent.box);
+            if (nPivot < 0) {
                 if (!IsMostlyCovered(parent.box))
                     m_whitespace.push_back(parent.box);
                 recycle(pCand);
@@ -424,7 +426,7 @@ int CQEVGeometricAnalyzer::FindWhitespace()
 
             // The four sub-regions around the pivot, in this order; each is
             // dropped unless valid, plausible and new.
-            const QEVRect* pPivot = &pGlyphs[parent.nPivot].box;
+            const QEVRect* pPivot = &pGlyphs[nPivot].box;
             const QEVRect& pb = parent.box;
             for (int c = 0; c < 4; ++c) {
                 subBox[c] = pb;
@@ -438,7 +440,7 @@ int CQEVGeometricAnalyzer::FindWhitespace()
             subSides[2][SIDE_RIGHT] = pPivot;
             subBox[3].left = pPivot->right;         // right
             subSides[3][SIDE_LEFT] = pPivot;
-            bool bAny = false;
+            bool bAnyListed = false;
             for (int c = 0; c < 4; ++c) {
                 const QEVRect& box = subBox[c];
                 bKept[c] = IsValidBox(box) && AcceptRegion(box, subSides[c]);
@@ -455,47 +457,55 @@ int CQEVGeometricAnalyzer::FindWhitespace()
                         continue;
                     }
                 }
-                bAny = true;
-            }
-            if (!bAny) {
-                recycle(pCand);
-                continue;
+                bSubListed[c] = !(bGrid && bSubExact[c]);
+                bAnyListed = bAnyListed || bSubListed[c];
             }
 
-            // Obstacles: the parent's that overlap the sub-region strictly on
-            // both axes (HorizontalGap (glyph, box) < 0 and VerticalGap
-            // (glyph, box) < 0; touching glyphs are no obstacles). Past the
-            // first candidate, every obstacle overlaps the parent's box, so
-            // only the axis of the new side needs a test.
-            size_t n0 = 0, n1 = 0, n2 = 0, n3 = 0;
-            const uint32_t* pList = parent.obstacles.data();
-            const size_t nList = parent.obstacles.size();
-            if (parent.bRoot) {
+            // Listed sub-regions: the parent's obstacles that overlap them
+            // strictly on both axes (HorizontalGap (glyph, box) < 0 and
+            // VerticalGap (glyph, box) < 0; touching glyphs are no
+            // obstacles).
+            size_t nCount[4] = {0, 0, 0, 0};
+            if (bAnyListed && !parent.bListed) {
+                // An exact parent: its obstacles are the glyphs overlapping
+                // its box.
                 for (int c = 0; c < 4; ++c) {
-                    if (!bKept[c])
+                    if (!bKept[c] || !bSubListed[c])
+                        continue;
+                    found.clear();
+                    grid.AppendOverlapping(subBox[c], pb, &found);
+                    std::copy(found.begin(), found.end(), pOut[c]);
+                    nCount[c] = found.size();
+                }
+            } else if (bAnyListed && parent.bRoot) {
+                for (int c = 0; c < 4; ++c) {
+                    if (!bKept[c] || !bSubListed[c])
                         continue;
                     const QEVRect& box = subBox[c];
+                    const uint32_t* pList = parent.obstacles.data();
                     size_t n = 0;
-                    for (size_t k = 0; k < nList; ++k) {
-                        const QEVRect& r = pGlyphs[pList[k]].box;
-                        const double hg = Hi(r.left, box.left) - Lo(r.right, box.right);
-                        const double vg = Hi(r.bottom, box.bottom) - Lo(r.top, box.top);
+                    for (size_t k = 0; k < parent.obstacles.size(); ++k) {
                         pOut[c][n] = pList[k];
-                        n += (hg < 0) & (vg < 0);
+                        n += OverlapsStrictly(pGlyphs[pList[k]].box, box);
                     }
-                    (c == 0 ? n0 : c == 1 ? n1 : c == 2 ? n2 : n3) = n;
+                    nCount[c] = n;
                 }
-            } else {
-                // Sub-regions not kept write into their buffers but never
-                // advance.
-                const size_t k0 = bKept[0], k1 = bKept[1], k2 = bKept[2], k3 = bKept[3];
+            } else if (bAnyListed) {
+                // Past the first candidate, every listed obstacle overlaps
+                // the parent's box, so only the axis of the new side needs a
+                // test. Sub-regions not listed write into their buffers but
+                // never advance.
+                const size_t k0 = bKept[0] && bSubListed[0], k1 = bKept[1] && bSubListed[1];
+                const size_t k2 = bKept[2] && bSubListed[2], k3 = bKept[3] && bSubListed[3];
                 const double dAbove = subBox[0].bottom, dBelow = subBox[1].top;
                 const double dLeft = subBox[2].right, dRight = subBox[3].left;
                 uint32_t* p0 = pOut[0];
                 uint32_t* p1 = pOut[1];
                 uint32_t* p2 = pOut[2];
                 uint32_t* p3 = pOut[3];
-                for (size_t k = 0; k < nList; ++k) {
+                size_t n0 = 0, n1 = 0, n2 = 0, n3 = 0;
+                const uint32_t* pList = parent.obstacles.data();
+                for (size_t k = 0; k < parent.obstacles.size(); ++k) {
                     const uint32_t g = pList[k];
                     const QEVRect& r = pGlyphs[g].box;
                     const double dTop = Lo(r.top, pb.top), dBottom = Hi(r.bottom, pb.bottom);
@@ -509,19 +519,22 @@ int CQEVGeometricAnalyzer::FindWhitespace()
                     p3[n3] = g;
                     n3 += k3 & static_cast<size_t>(Hi(r.left, dRight) - dR < 0);
                 }
+                nCount[0] = n0;
+                nCount[1] = n1;
+                nCount[2] = n2;
+                nCount[3] = n3;
             }
 
-            const size_t nCount[4] = {n0, n1, n2, n3};
             for (int c = 0; c < 4; ++c) {
                 if (!bKept[c])
                     continue;
                 Candidate* pSub = newCandidate();
                 pSub->box = subBox[c];
                 std::copy(subSides[c], subSides[c] + 4, pSub->pSides);
-                pSub->obstacles.assign(pOut[c], pOut[c] + nCount[c]);
-                pSub->nPivot = findPivot(pSub->box, pOut[c], nCount[c]);
+                pSub->obstacles.assign(pOut[c], pOut[c] + (bSubListed[c] ? nCount[c] : 0));
                 pSub->bRoot = false;
                 pSub->bExact = bSubExact[c];
+                pSub->bListed = bSubListed[c];
                 queue(pSub);
             }
             recycle(pCand);

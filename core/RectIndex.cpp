@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <new>
 
 #include "base/Assert.h"
@@ -11,20 +13,24 @@
 namespace {
 
 const double kTol = CIntervalIndex::TOLERANCE;
+// Distinct values at least this far apart never share the tolerance window
+// of a bound (2 x kTol wide).
+const double kSeparation = 3e-7;
 
 // The first index in [0, n) where pred holds, for a pred that is false and
 // then true; n when it never holds. Written out so that it stays in bounds
 // whatever pred answers.
+// (The probes do not depend on how pred is written, so neither does the
+// answer where pred is not monotone; the updates are free of branches.)
 template <class Pred>
 size_t FirstWhere(size_t n, Pred pred)
 {
     size_t nLo = 0, nHi = n;
     while (nLo < nHi) {
-        size_t nMid = nLo + (nHi - nLo) / 2;
-        if (pred(nMid))
-            nHi = nMid;
-        else
-            nLo = nMid + 1;
+        const size_t nMid = nLo + (nHi - nLo) / 2;
+        const bool b = pred(nMid);
+        nHi = b ? nMid : nHi;
+        nLo = b ? nLo : nMid + 1;
     }
     return nLo;
 }
@@ -35,7 +41,7 @@ size_t FirstWhere(size_t n, Pred pred)
 // CIntervalIndex
 // ---------------------------------------------------------------------------
 
-CIntervalIndex::CIntervalIndex() : m_nLeaves(0), m_nMaxId(0), m_bBuilt(true) {}
+CIntervalIndex::CIntervalIndex() : m_bSeparated(true), m_nLeaves(0), m_nMaxId(0), m_bBuilt(true) {}
 
 CIntervalIndex::~CIntervalIndex() = default;
 
@@ -57,38 +63,15 @@ void CIntervalIndex::Insert(int nId, double dLo, double dHi)
     m_nMaxId = std::max(m_nMaxId, nId);
 }
 
-int CIntervalIndex::Build()
+// The exact order (value, kind, id) by radix sorts, then the tolerant
+// groups.
+int CIntervalIndex::BuildOrder()
 {
     try {
-        // Exact order first, then the tolerant groups of consecutive values.
-        std::sort(m_vEndpoints.begin(), m_vEndpoints.end(), [](const Endpoint& a, const Endpoint& b) {
-            if (a.dValue != b.dValue)
-                return a.dValue < b.dValue;
-            if (a.nKind != b.nKind)
-                return a.nKind < b.nKind;
-            return a.nId < b.nId;
-        });
         const size_t n = m_vEndpoints.size();
-        std::vector<size_t> vGroup(n, 0);
-        for (size_t k = 1; k < n; ++k)
-            vGroup[k] = vGroup[k - 1] + (m_vEndpoints[k].dValue - m_vEndpoints[k - 1].dValue < kTol ? 0 : 1);
-        // Within a group, starts before ends; the exact order stays otherwise.
-        std::vector<size_t> vOrder(n);
-        for (size_t k = 0; k < n; ++k)
-            vOrder[k] = k;
-        std::stable_sort(vOrder.begin(), vOrder.end(), [&](size_t a, size_t b) {
-            if (vGroup[a] != vGroup[b])
-                return vGroup[a] < vGroup[b];
-            return m_vEndpoints[a].nKind < m_vEndpoints[b].nKind;
-        });
-        std::vector<Endpoint> vSorted;
-        vSorted.reserve(m_vEndpoints.capacity());
-        for (size_t k : vOrder)
-            vSorted.push_back(m_vEndpoints[k]);
-        m_vEndpoints.swap(vSorted);
-
-        // Where each interval's endpoints ended up.
         const size_t nIds = static_cast<size_t>(m_nMaxId) + 1;
+        // (kind, id) first: starts by id, then ends by id (ids are distinct
+        // per kind).
         m_vStartPos.assign(nIds, -1);
         m_vEndPos.assign(nIds, -1);
         for (size_t k = 0; k < n; ++k) {
@@ -97,10 +80,106 @@ int CIntervalIndex::Build()
             QEV_ASSERT(vPos[e.nId] < 0);  // ids are distinct
             vPos[e.nId] = static_cast<int>(k);
         }
+        std::vector<Endpoint> vSorted;
+        vSorted.reserve(std::max(n, m_vEndpoints.capacity()));
+        for (const std::vector<int>* pPos : {&m_vStartPos, &m_vEndPos})
+            for (int nAt : *pPos)
+                if (nAt >= 0)
+                    vSorted.push_back(m_vEndpoints[static_cast<size_t>(nAt)]);
+        // Then by value, stably: an order-preserving key of the bits (-0
+        // and +0 are one value), 11 bits a pass, passes where every key
+        // has the same digit skipped.
+        std::vector<uint64_t> vKeys(n), vKeysTmp(n);
+        for (size_t k = 0; k < n; ++k) {
+            const double d = vSorted[k].dValue + 0.0;
+            uint64_t nBits;
+            std::memcpy(&nBits, &d, sizeof nBits);
+            vKeys[k] = (nBits >> 63) ? ~nBits : (nBits | (uint64_t(1) << 63));
+        }
+        std::vector<Endpoint> vTmp(n);
+        std::vector<size_t> vCount(2048);
+        for (unsigned nShift = 0; nShift < 64; nShift += 11) {
+            std::fill(vCount.begin(), vCount.end(), 0);
+            for (size_t k = 0; k < n; ++k)
+                ++vCount[(vKeys[k] >> nShift) & 2047];
+            if (n == 0 || vCount[(vKeys[0] >> nShift) & 2047] == n)
+                continue;
+            size_t nSum = 0;
+            for (size_t& c : vCount) {
+                const size_t nHere = c;
+                c = nSum;
+                nSum += nHere;
+            }
+            for (size_t k = 0; k < n; ++k) {
+                const size_t nTo = vCount[(vKeys[k] >> nShift) & 2047]++;
+                vTmp[nTo] = vSorted[k];
+                vKeysTmp[nTo] = vKeys[k];
+            }
+            vSorted.swap(vTmp);
+            vKeys.swap(vKeysTmp);
+        }
 
+        // Groups: consecutive values (in exact order) closer than the
+        // tolerance. Within a group, starts before ends; the exact order
+        // stays otherwise. Each endpoint learns its group's value bounds.
+        m_vEndpoints.clear();
+        m_vGroupLo.resize(n);
+        m_vGroupHi.resize(n);
+        m_bSeparated = true;
+        for (size_t k = 1; k < n; ++k) {
+            const double a = vSorted[k - 1].dValue, b = vSorted[k].dValue;
+            if (!(a == b || b - a >= kSeparation)) {
+                m_bSeparated = false;
+                break;
+            }
+        }
+        for (size_t nFrom = 0; nFrom < n;) {
+            size_t nTo = nFrom + 1;
+            double dLo = vSorted[nFrom].dValue, dHi = dLo;
+            while (nTo < n && vSorted[nTo].dValue - vSorted[nTo - 1].dValue < kTol) {
+                dLo = std::min(dLo, vSorted[nTo].dValue);
+                dHi = std::max(dHi, vSorted[nTo].dValue);
+                ++nTo;
+            }
+            for (int nKind = 0; nKind < 2; ++nKind)
+                for (size_t k = nFrom; k < nTo; ++k)
+                    if (vSorted[k].nKind == nKind)
+                        m_vEndpoints.push_back(vSorted[k]);
+            for (size_t k = nFrom; k < nTo; ++k) {
+                m_vGroupLo[k] = dLo;
+                m_vGroupHi[k] = dHi;
+            }
+            nFrom = nTo;
+        }
+
+        // Where each interval's endpoints ended up.
+        for (size_t k = 0; k < n; ++k) {
+            const Endpoint& e = m_vEndpoints[k];
+            (e.nKind == 0 ? m_vStartPos : m_vEndPos)[e.nId] = static_cast<int>(k);
+        }
+    } catch (const std::bad_alloc&) {
+        return QEV_E_OUTOFMEMORY;
+    }
+    m_bBuilt = true;
+    return QEV_OK;
+}
+
+int CIntervalIndex::Build()
+{
+    int nCode = BuildOrder();
+    if (nCode == QEV_OK)
+        nCode = BuildTree();
+    return nCode;
+}
+
+int CIntervalIndex::BuildTree()
+{
+    try {
         // The stabbing tree: interval X covers the positions after its start
         // up to its end, held on the canonical nodes of that range. Two
         // passes: count per node, then fill.
+        const size_t n = m_vEndpoints.size();
+        const size_t nIds = m_vStartPos.size();
         m_nLeaves = 1;
         while (m_nLeaves < n)
             m_nLeaves <<= 1;
@@ -129,9 +208,9 @@ int CIntervalIndex::Build()
                             [&](size_t v) { m_vNodeIds[static_cast<size_t>(vFill[v]++)] = static_cast<int>(nId); });
         }
     } catch (const std::bad_alloc&) {
+        m_bBuilt = false;
         return QEV_E_OUTOFMEMORY;
     }
-    m_bBuilt = true;
     return QEV_OK;
 }
 
@@ -141,28 +220,39 @@ void CIntervalIndex::Stab(size_t k, std::vector<int>* pOut) const
         pOut->insert(pOut->end(), m_vNodeIds.begin() + m_vNodeFirst[v], m_vNodeIds.begin() + m_vNodeFirst[v + 1]);
 }
 
+bool CIntervalIndex::OrderBounds(double* pLo, double* pHi)
+{
+    if (std::isnan(*pLo) || std::isnan(*pHi))
+        return false;
+    if (*pLo > *pHi + kTol)
+        std::swap(*pLo, *pHi);
+    return true;
+}
+
+// Every value at least lo, within the tolerance.
+bool CIntervalIndex::NotBeforeLo(double d, double dLo)
+{
+    return !((std::fabs(d - dLo) >= kTol) & (d < dLo));
+}
+
+// Values past hi beyond the tolerance, and ends equal to hi, which sort
+// after a start there.
+bool CIntervalIndex::AfterHi(double d, int nKind, double dHi)
+{
+    const double dDiff = std::fabs(dHi - d);
+    return ((dDiff >= kTol) & (dHi < d)) | ((dDiff < kTol) & (nKind > 0));
+}
+
 bool CIntervalIndex::FindRange(double dLo, double dHi, size_t* pFirst, size_t* pEnd) const
 {
     QEV_ASSERT(m_bBuilt);
-    if (std::isnan(dLo) || std::isnan(dHi))
+    if (!OrderBounds(&dLo, &dHi))
         return false;
-    if (dLo > dHi + kTol)
-        std::swap(dLo, dHi);
     const std::vector<Endpoint>& v = m_vEndpoints;
-    // The first endpoint that does not come before the probe (lo, start):
-    // every value at least lo, within the tolerance.
-    *pFirst = FirstWhere(v.size(), [&](size_t k) {
-        double d = v[k].dValue;
-        return !(std::fabs(d - dLo) >= kTol && d < dLo);
-    });
-    // Past the last endpoint that does not come after the probe (hi, start):
-    // values up to hi within the tolerance, except ends equal to hi, which
-    // sort after a start there.
-    *pEnd = FirstWhere(v.size(), [&](size_t k) {
-        double d = v[k].dValue;
-        double dDiff = std::fabs(dHi - d);
-        return (dDiff >= kTol && dHi < d) || (dDiff < kTol && v[k].nKind > 0);
-    });
+    // The first endpoint that does not come before the probe (lo, start),
+    // and past the last one that does not come after the probe (hi, start).
+    *pFirst = FirstWhere(v.size(), [&](size_t k) { return NotBeforeLo(v[k].dValue, dLo); });
+    *pEnd = FirstWhere(v.size(), [&](size_t k) { return AfterHi(v[k].dValue, v[k].nKind, dHi); });
     return *pFirst < *pEnd;
 }
 
@@ -242,81 +332,304 @@ void CRectIndex::Insert(const QEVRect* pRect, int nId)
 
 int CRectIndex::Build()
 {
-    int nCode = m_xIndex.Build();
+    int nCode = m_xIndex.BuildOrder();
     if (nCode == QEV_OK)
-        nCode = m_yIndex.Build();
-    if (nCode != QEV_OK)
-        return nCode;
+        nCode = m_yIndex.BuildOrder();
+    if (nCode == QEV_OK)
+        nCode = BuildGrid();
+    return nCode;
+}
+
+namespace {
+
+// Rectangles covering more cells than this go to the list of large ones.
+const size_t kMaxCellsPerRect = 16;
+// Cells per rectangle at most, and their size against the median
+// rectangle.
+const size_t kCellsPerRect = 4;
+const double kCellToMedian = 2.0;
+
+double MedianOf(std::vector<double>* pValues)
+{
+    std::vector<double>& v = *pValues;
+    if (v.empty())
+        return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+uint32_t CellOf(double d, double d0, double dScale, uint32_t nCells)
+{
+    if (nCells <= 1)
+        return 0;
+    const double dCell = std::floor((d - d0) * dScale);
+    if (!(dCell > 0))
+        return 0;
+    if (dCell >= static_cast<double>(nCells - 1))
+        return nCells - 1;
+    return static_cast<uint32_t>(dCell);
+}
+
+}  // namespace
+
+uint32_t CRectIndex::CellX(double d) const
+{
+    return CellOf(d, m_dX0, m_dScaleX, m_nCols);
+}
+
+uint32_t CRectIndex::CellY(double d) const
+{
+    return CellOf(d, m_dY0, m_dScaleY, m_nRows);
+}
+
+// Cells about twice the median rectangle, over the finite values; values
+// beyond (infinite ones too) fall in the edge cells. A query is exact
+// whatever the cells are: they only choose which rectangles are tested.
+int CRectIndex::BuildGrid()
+{
+    m_nCols = m_nRows = 0;
+    m_vCellFirst.clear();
+    m_vCells.clear();
+    m_vLarge.clear();
     try {
-        MakeWalk(m_xIndex, m_yIndex, &m_vWalkX);
-        MakeWalk(m_yIndex, m_xIndex, &m_vWalkY);
+        const CIntervalIndex& x = m_xIndex;
+        const CIntervalIndex& y = m_yIndex;
+        auto value = [](const CIntervalIndex& axis, int nPos) {
+            return axis.m_vEndpoints[static_cast<size_t>(nPos)].dValue;
+        };
+        std::vector<GridEntry> vRects;
+        const size_t nIds = std::min(x.m_vStartPos.size(), y.m_vStartPos.size());
+        for (size_t nId = 0; nId < nIds; ++nId) {
+            if (x.m_vStartPos[nId] < 0 || y.m_vStartPos[nId] < 0)
+                continue;   // missing on an axis: never reported
+            vRects.push_back(GridEntry{value(x, x.m_vStartPos[nId]), value(x, x.m_vEndPos[nId]),
+                                       value(y, y.m_vStartPos[nId]), value(y, y.m_vEndPos[nId]),
+                                       static_cast<int>(nId), 0, 0});
+        }
+        if (vRects.empty())
+            return QEV_OK;
+
+        const double dInf = std::numeric_limits<double>::infinity();
+        double x0 = dInf, x1 = -dInf, y0 = dInf, y1 = -dInf;
+        std::vector<double> vWidths, vHeights;
+        vWidths.reserve(vRects.size());
+        vHeights.reserve(vRects.size());
+        for (const GridEntry& e : vRects) {
+            for (double d : {e.dLeft, e.dRight})
+                if (std::isfinite(d)) {
+                    x0 = std::min(x0, d);
+                    x1 = std::max(x1, d);
+                }
+            for (double d : {e.dBottom, e.dTop})
+                if (std::isfinite(d)) {
+                    y0 = std::min(y0, d);
+                    y1 = std::max(y1, d);
+                }
+            if (std::isfinite(e.dRight - e.dLeft))
+                vWidths.push_back(e.dRight - e.dLeft);
+            if (std::isfinite(e.dTop - e.dBottom))
+                vHeights.push_back(e.dTop - e.dBottom);
+        }
+        auto cells = [&](double dLo, double dHi, double dMedian, double* pScale) -> double {
+            const double dSpan = dHi - dLo;
+            if (!(dSpan > 0) || !std::isfinite(dSpan)) {
+                *pScale = 0.0;
+                return 1.0;
+            }
+            double dCell = kCellToMedian * dMedian;
+            if (!(dCell > 0))
+                dCell = dSpan / std::sqrt(static_cast<double>(vRects.size()));
+            *pScale = 1.0 / dCell;
+            return std::floor(dSpan * *pScale) + 1;
+        };
+        double dCols = cells(x0, x1, MedianOf(&vWidths), &m_dScaleX);
+        double dRows = cells(y0, y1, MedianOf(&vHeights), &m_dScaleY);
+        // No more cells than a few per rectangle: larger cells until they
+        // fit.
+        const double dMaxCells = static_cast<double>(kCellsPerRect * vRects.size() + 64);
+        while (dCols * dRows > dMaxCells) {
+            m_dScaleX /= 2;
+            m_dScaleY /= 2;
+            dCols = m_dScaleX > 0 ? std::floor((x1 - x0) * m_dScaleX) + 1 : 1.0;
+            dRows = m_dScaleY > 0 ? std::floor((y1 - y0) * m_dScaleY) + 1 : 1.0;
+        }
+        m_nCols = static_cast<uint32_t>(dCols);
+        m_nRows = static_cast<uint32_t>(dRows);
+        m_dX0 = std::isfinite(x0) ? x0 : 0.0;
+        m_dY0 = std::isfinite(y0) ? y0 : 0.0;
+
+        // Each rectangle into the cells it reaches, in id order.
+        m_vCellFirst.assign(static_cast<size_t>(m_nCols) * m_nRows + 1, 0);
+        std::vector<char> vLarge(vRects.size(), 0);
+        for (size_t k = 0; k < vRects.size(); ++k) {
+            GridEntry& e = vRects[k];
+            const uint32_t i0 = CellX(e.dLeft), i1 = CellX(e.dRight);
+            const uint32_t j0 = CellY(e.dBottom), j1 = CellY(e.dTop);
+            e.nCellX = i0;
+            e.nCellY = j0;
+            if (static_cast<size_t>(i1 - i0 + 1) * (j1 - j0 + 1) > kMaxCellsPerRect) {
+                vLarge[k] = 1;
+                m_vLarge.push_back(e);
+                continue;
+            }
+            for (uint32_t j = j0; j <= j1; ++j)
+                for (uint32_t i = i0; i <= i1; ++i)
+                    ++m_vCellFirst[static_cast<size_t>(j) * m_nCols + i + 1];
+        }
+        for (size_t c = 1; c < m_vCellFirst.size(); ++c)
+            m_vCellFirst[c] += m_vCellFirst[c - 1];
+        m_vCells.resize(m_vCellFirst.back());
+        std::vector<uint32_t> vFill(m_vCellFirst.begin(), m_vCellFirst.end() - 1);
+        for (size_t k = 0; k < vRects.size(); ++k) {
+            if (vLarge[k])
+                continue;
+            const GridEntry& e = vRects[k];
+            const uint32_t i1 = CellX(e.dRight), j1 = CellY(e.dTop);
+            for (uint32_t j = e.nCellY; j <= j1; ++j)
+                for (uint32_t i = e.nCellX; i <= i1; ++i)
+                    m_vCells[vFill[static_cast<size_t>(j) * m_nCols + i]++] = e;
+        }
     } catch (const std::bad_alloc&) {
+        m_nCols = m_nRows = 0;
+        m_vCellFirst.clear();
+        m_vCells.clear();
+        m_vLarge.clear();
         return QEV_E_OUTOFMEMORY;
     }
     return QEV_OK;
 }
 
-void CRectIndex::MakeWalk(const CIntervalIndex& walk, const CIntervalIndex& other, std::vector<WalkEntry>* pOut)
+template <class Pass>
+void CRectIndex::Collect(uint32_t i0, uint32_t i1, uint32_t j0, uint32_t j1, Pass pass, std::vector<int>* pIds) const
 {
-    pOut->resize(walk.m_vEndpoints.size());
-    for (size_t k = 0; k < walk.m_vEndpoints.size(); ++k) {
-        const CIntervalIndex::Endpoint& e = walk.m_vEndpoints[k];
-        WalkEntry& w = (*pOut)[k];
-        w.nId = e.nId;
-        w.nOtherStart = INT_MAX;
-        w.nOtherEnd = -1;
-        if (e.nKind == 0 && static_cast<size_t>(e.nId) < other.m_vStartPos.size() && other.m_vStartPos[e.nId] >= 0) {
-            w.nOtherStart = other.m_vStartPos[e.nId];
-            w.nOtherEnd = other.m_vEndPos[e.nId];
+    for (const GridEntry& e : m_vLarge)
+        if (pass(e))
+            pIds->push_back(e.nId);
+    if (m_nCols == 0)
+        return;
+    // Rows from the top: on a page read downwards the ids then come nearly
+    // in order.
+    for (uint32_t j = j1 + 1; j-- > j0;) {
+        const size_t nRow = static_cast<size_t>(j) * m_nCols;
+        for (uint32_t i = i0; i <= i1; ++i) {
+            const GridEntry* p = m_vCells.data() + m_vCellFirst[nRow + i];
+            const GridEntry* pEnd = m_vCells.data() + m_vCellFirst[nRow + i + 1];
+            for (; p != pEnd; ++p) {
+                if (std::max(p->nCellX, i0) == i && std::max(p->nCellY, j0) == j && pass(*p))
+                    pIds->push_back(p->nId);
+            }
         }
     }
+}
+
+// A rectangle is reported when both axes report its interval: its start
+// lies before the end of the endpoints in range and its end not before the
+// first of them (in sorted positions). Such a rectangle's values reach into
+// the values of the endpoints in range, widened to their groups, so it sits
+// in a cell of that value box; it is taken in the first cell that both
+// share, so once.
+void CRectIndex::QueryByPositions(double dLeft, double dRight, double dBottom, double dTop,
+                                  std::vector<int>* pIds) const
+{
+    size_t nFirstX = 0, nEndX = 0, nFirstY = 0, nEndY = 0;
+    if (!m_xIndex.FindRange(dLeft, dRight, &nFirstX, &nEndX) || !m_yIndex.FindRange(dBottom, dTop, &nFirstY, &nEndY))
+        return;
+    const int* pStartX = m_xIndex.m_vStartPos.data();
+    const int* pEndX = m_xIndex.m_vEndPos.data();
+    const int* pStartY = m_yIndex.m_vStartPos.data();
+    const int* pEndY = m_yIndex.m_vEndPos.data();
+    auto pass = [&](const GridEntry& e) {
+        return static_cast<size_t>(pStartX[e.nId]) < nEndX && static_cast<size_t>(pEndX[e.nId]) >= nFirstX &&
+               static_cast<size_t>(pStartY[e.nId]) < nEndY && static_cast<size_t>(pEndY[e.nId]) >= nFirstY;
+    };
+    Collect(CellX(m_xIndex.m_vGroupLo[nFirstX]), CellX(m_xIndex.m_vGroupHi[nEndX - 1]),
+            CellY(m_yIndex.m_vGroupLo[nFirstY]), CellY(m_yIndex.m_vGroupHi[nEndY - 1]), pass, pIds);
+}
+
+namespace {
+
+// A bound moved out by more than the tolerance, whatever its size.
+double Below(double d)
+{
+    return std::isinf(d) ? d : d - (2 * kTol + std::fabs(d) * 1e-15);
+}
+
+double Above(double d)
+{
+    return std::isinf(d) ? d : d + (2 * kTol + std::fabs(d) * 1e-15);
+}
+
+}  // namespace
+
+// On separated axes the probes change their answer once along the sorted
+// order, so the positions are compared through the values: a start lies
+// before the range's end when it does not come after (hi, start), an end
+// not before the range's first endpoint when it does not come before (lo,
+// start). Such a rectangle reaches into the bounds moved out by the
+// tolerance.
+void CRectIndex::QueryByValues(double dLeft, double dRight, double dBottom, double dTop,
+                               std::vector<int>* pIds) const
+{
+    const size_t nOld = pIds->size();
+    bool bInX = false, bInY = false;    // an endpoint in range was seen
+    auto pass = [&](const GridEntry& e) {
+        if (CIntervalIndex::AfterHi(e.dLeft, 0, dRight) || !CIntervalIndex::NotBeforeLo(e.dRight, dLeft) ||
+            CIntervalIndex::AfterHi(e.dBottom, 0, dTop) || !CIntervalIndex::NotBeforeLo(e.dTop, dBottom))
+            return false;
+        bInX = bInX || CIntervalIndex::NotBeforeLo(e.dLeft, dLeft) || !CIntervalIndex::AfterHi(e.dRight, 1, dRight);
+        bInY = bInY || CIntervalIndex::NotBeforeLo(e.dBottom, dBottom) || !CIntervalIndex::AfterHi(e.dTop, 1, dTop);
+        return true;
+    };
+    Collect(CellX(Below(dLeft)), CellX(Above(dRight)), CellY(Below(dBottom)), CellY(Above(dTop)), pass, pIds);
+    if (pIds->size() == nOld || (bInX && bInY))
+        return;
+    // Every rectangle found holds the range on an axis: is there an
+    // endpoint in it at all?
+    size_t nFirst = 0, nEnd = 0;
+    if ((!bInX && !m_xIndex.FindRange(dLeft, dRight, &nFirst, &nEnd)) ||
+        (!bInY && !m_yIndex.FindRange(dBottom, dTop, &nFirst, &nEnd)))
+        pIds->resize(nOld);
 }
 
 void CRectIndex::Query(const QEVRect* pQuery, std::vector<int>* pIds) const
 {
     if (pIds == nullptr || m_xIndex.GetEndpointCount() < 2 || m_yIndex.GetEndpointCount() < 2)
         return;
-    size_t nFirstX = 0, nEndX = 0, nFirstY = 0, nEndY = 0;
-    if (!m_xIndex.FindRange(pQuery->left, pQuery->right, &nFirstX, &nEndX) ||
-        !m_yIndex.FindRange(pQuery->top, pQuery->bottom, &nFirstY, &nEndY))
+    double dLeft = pQuery->left, dRight = pQuery->right, dBottom = pQuery->top, dTop = pQuery->bottom;
+    if (!CIntervalIndex::OrderBounds(&dLeft, &dRight) || !CIntervalIndex::OrderBounds(&dBottom, &dTop))
         return;
-    // Walk the axis with fewer endpoints in range, test the other.
-    const bool bAlongX = nEndX - nFirstX <= nEndY - nFirstY;
-    const CIntervalIndex& walk = bAlongX ? m_xIndex : m_yIndex;
-    const CIntervalIndex& test = bAlongX ? m_yIndex : m_xIndex;
-    const std::vector<WalkEntry>& entries = bAlongX ? m_vWalkX : m_vWalkY;
-    const size_t nFirst = bAlongX ? nFirstX : nFirstY, nEnd = bAlongX ? nEndX : nEndY;
-    const size_t nTestFirst = bAlongX ? nFirstY : nFirstX, nTestEnd = bAlongX ? nEndY : nEndX;
-    const int nLimitStart = static_cast<int>(nTestEnd), nLimitEnd = static_cast<int>(nTestFirst);
-
-    // The starts in range (an end, or an interval missing on the other
-    // axis, never passes).
     const size_t nOld = pIds->size();
-    pIds->resize(nOld + (nEnd - nFirst));
-    int* pOut = pIds->data() + nOld;
-    size_t n = 0;
-    for (size_t k = nFirst; k < nEnd; ++k) {
-        const WalkEntry& e = entries[k];
-        pOut[n] = e.nId;
-        n += (e.nOtherStart < nLimitStart) & (e.nOtherEnd >= nLimitEnd);
+    if (m_xIndex.m_bSeparated && m_yIndex.m_bSeparated)
+        QueryByValues(dLeft, dRight, dBottom, dTop, pIds);
+    else
+        QueryByPositions(dLeft, dRight, dBottom, dTop, pIds);
+    // Usually a few ids, nearly in order: insertion sort.
+    int* pBegin = pIds->data() + nOld;
+    int* pEnd = pIds->data() + pIds->size();
+    if (pEnd - pBegin > 32) {
+        std::sort(pBegin, pEnd);
+        return;
     }
-    pIds->resize(nOld + n);
-    // The intervals spanning or ending at the first endpoint in range.
-    const size_t nStab = pIds->size();
-    walk.Stab(nFirst, pIds);
-    auto itKept = std::remove_if(pIds->begin() + static_cast<std::ptrdiff_t>(nStab), pIds->end(),
-                                 [&](int nId) { return !test.Reports(nId, nTestFirst, nTestEnd); });
-    pIds->erase(itKept, pIds->end());
-    std::sort(pIds->begin() + static_cast<std::ptrdiff_t>(nOld), pIds->end());
+    for (int* p = pBegin + 1; p < pEnd; ++p) {
+        const int nId = *p;
+        int* q = p;
+        for (; q > pBegin && q[-1] > nId; --q)
+            *q = q[-1];
+        *q = nId;
+    }
 }
 
 void CRectIndex::QueryExhaustive(const QEVRect* pQuery, std::vector<int>* pIds) const
 {
     if (pIds == nullptr)
         return;
+    // The reference walks the spanning relation, which the fast path does
+    // not keep: each axis is copied and given its stabbing tree.
+    CIntervalIndex x(m_xIndex), y(m_yIndex);
+    if (x.BuildTree() != QEV_OK || y.BuildTree() != QEV_OK)
+        return;
     std::vector<uint64_t> vX, vY;
-    if (!m_xIndex.MarkExhaustive(pQuery->left, pQuery->right, &vX) ||
-        !m_yIndex.MarkExhaustive(pQuery->top, pQuery->bottom, &vY))
+    if (!x.MarkExhaustive(pQuery->left, pQuery->right, &vX) || !y.MarkExhaustive(pQuery->top, pQuery->bottom, &vY))
         return;
     vX.resize(std::min(vX.size(), vY.size()));
     for (size_t w = 0; w < vX.size(); ++w)

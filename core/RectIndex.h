@@ -30,21 +30,32 @@
 // Storage: the spanning lists are not stored one by one (on a dense text
 // column every glyph spans a hundred endpoints of its neighbours on the
 // other lines, so they would hold n x 100 ids). Each endpoint knows its
-// position in the sorted order, and a stabbing tree over the positions (a
-// segment tree holding each interval on the O(log n) nodes that cover the
-// positions after its start up to its end) answers "which intervals span,
-// or end at, position k" in O(log n) plus the answer.
+// position in the sorted order, and an interval is reported exactly when
+// its start lies before the range's end and its end not before the range's
+// first endpoint (in sorted positions): either an endpoint lies in the
+// range, or the interval spans the first endpoint there. A single axis
+// answers with the starts in range and a stabbing tree (a segment tree
+// holding each interval on the O(log n) nodes that cover the positions
+// after its start up to its end), which finds what spans or ends at the
+// first endpoint.
 //
-// Speed: an interval is reported exactly when its start lies before the
-// range's end and its end not before the range's first endpoint (in sorted
-// positions): either an endpoint lies in the range, or the interval spans
-// the first endpoint there. So a query walks only ONE axis, the one with
-// fewer endpoints in range: it takes the starts in the range and the
-// intervals spanning (or ending at) the first endpoint, each once, and keeps
-// those whose positions on the other axis pass the same test. On a text
-// column that is a line's worth of glyphs, not the column's. QueryExhaustive
-// visits the spanning relation of every endpoint in range on both axes: the
-// reference for tests and benchmarks.
+// Rectangles: a grid of cells over the rectangles' values, each cell
+// listing the rectangles reaching into it, picks the few rectangles near
+// the query, and each is tested on both axes; rectangles covering many
+// cells are tested on every query. The test is exact either way:
+//   - In general the two binary searches per axis find the range of
+//     endpoints, and the positions decide (the cells searched are those of
+//     the range's values, widened to their groups).
+//   - Where the distinct values of an axis lie at least 3e-7 apart (no two
+//     within twice the tolerance, as on most pages), the sorted order is
+//     the order of the values and "before the range's end" and "not before
+//     its first endpoint" are tests of a value against the query bounds:
+//     the rectangles are tested on their values and the binary searches are
+//     skipped. Whether the range holds an endpoint at all (else nothing is
+//     reported) is seen on the rectangles found, or searched when none of
+//     them shows it.
+// QueryExhaustive visits the spanning relation of every endpoint in range
+// on both axes: the reference for tests.
 //
 // Use: Insert every rectangle under a distinct id >= 0, Build once, then
 // Query any number of times; inserting again needs another Build. Query
@@ -87,6 +98,9 @@ public:
     void QueryExhaustive(double dLo, double dHi, std::vector<int>* pOut) const;
 
     size_t GetEndpointCount() const { return m_vEndpoints.size(); }
+    // Whether the distinct values (as of the last Build) lie at least 3e-7
+    // apart.
+    bool IsSeparated() const { return m_bSeparated; }
     // The number of ids the stabbing tree stores (what Build stored for the
     // spanning relation).
     size_t GetSpanningTotal() const { return m_vNodeIds.size(); }
@@ -100,19 +114,25 @@ private:
         int nKind;                  // 0 start, 1 end
     };
 
+    // Sorts the endpoints and records the positions and group bounds; then
+    // the stabbing tree, which Query and QueryExhaustive need. Build does
+    // both.
+    int BuildOrder();
+    int BuildTree();
+
     // The endpoints in range are [*pFirst, *pEnd); false when there are none.
     bool FindRange(double dLo, double dHi, size_t* pFirst, size_t* pEnd) const;
     // Appends, each once and in no particular order, the ids reported for
     // the non-empty range [nFirst, nEnd): the starts in it and the intervals
     // spanning or ending at nFirst.
     void CollectRange(size_t nFirst, size_t nEnd, std::vector<int>* pOut) const;
-    // Whether interval nId is reported for the range [nFirst, nEnd).
-    bool Reports(int nId, size_t nFirst, size_t nEnd) const
-    {
-        if (nId < 0 || static_cast<size_t>(nId) >= m_vStartPos.size() || m_vStartPos[nId] < 0)
-            return false;
-        return static_cast<size_t>(m_vStartPos[nId]) < nEnd && static_cast<size_t>(m_vEndPos[nId]) >= nFirst;
-    }
+    // The query bounds as FindRange takes them: false for a NaN bound;
+    // swapped when lo lies above hi beyond the tolerance.
+    static bool OrderBounds(double* pLo, double* pHi);
+    // FindRange's two probes: the endpoint (value d) does not come before
+    // (lo, start), and it comes after (hi, start).
+    static bool NotBeforeLo(double d, double dLo);
+    static bool AfterHi(double d, int nKind, double dHi);
     // Appends the ids of the intervals that span or end at position k: start
     // before k, end at or after it.
     void Stab(size_t k, std::vector<int>* pOut) const;
@@ -127,6 +147,13 @@ private:
     std::vector<Endpoint> m_vEndpoints;
     std::vector<int> m_vStartPos;   // by id: position of its start endpoint, -1 = no interval
     std::vector<int> m_vEndPos;     // by id: position of its end endpoint
+    // By position: the least and largest value of the endpoint's group (the
+    // run of values closer than the tolerance that it sorts with).
+    std::vector<double> m_vGroupLo;
+    std::vector<double> m_vGroupHi;
+    // Distinct values lie at least 3e-7 apart: the sorted order is the
+    // values' order and the probes change their answer once along it.
+    bool m_bSeparated;
     // Stabbing tree: node v (1 .. 2 x leaves - 1; leaf of position k is
     // leaves + k) holds m_vNodeIds[m_vNodeFirst[v] .. m_vNodeFirst[v + 1]).
     size_t m_nLeaves;
@@ -158,22 +185,39 @@ public:
     const CIntervalIndex& GetYIndex() const { return m_yIndex; }
 
 private:
-    // One endpoint of an axis in sorted order, with where its interval's
-    // endpoints lie on the other axis, so that a query walking this axis
-    // tests the other without looking anything up. An end endpoint, or an
-    // interval missing on the other axis, has nOtherStart = INT_MAX (it never
-    // passes).
-    struct WalkEntry {
+    // A rectangle of the grid: its values on both axes (start and end of
+    // each interval), its id and the first cell it reaches on each axis.
+    struct GridEntry {
+        double dLeft, dRight, dBottom, dTop;
         int nId;
-        int nOtherStart;
-        int nOtherEnd;
+        uint32_t nCellX, nCellY;
     };
-    static void MakeWalk(const CIntervalIndex& walk, const CIntervalIndex& other, std::vector<WalkEntry>* pOut);
+    // The cell of a value on an axis: never decreasing as the value grows.
+    uint32_t CellX(double d) const;
+    uint32_t CellY(double d) const;
+    int BuildGrid();
+    // Appends the ids of the rectangles in the cells [i0, i1] x [j0, j1]
+    // (each from the first cell of the range that it reaches) and of the
+    // large ones for which pass (entry) holds.
+    template <class Pass>
+    void Collect(uint32_t i0, uint32_t i1, uint32_t j0, uint32_t j1, Pass pass, std::vector<int>* pIds) const;
+    // The two ways of testing (see above); the bounds are ordered.
+    void QueryByPositions(double dLeft, double dRight, double dBottom, double dTop, std::vector<int>* pIds) const;
+    void QueryByValues(double dLeft, double dRight, double dBottom, double dTop, std::vector<int>* pIds) const;
 
     CIntervalIndex m_xIndex;
     CIntervalIndex m_yIndex;
-    std::vector<WalkEntry> m_vWalkX;    // by position on the x axis
-    std::vector<WalkEntry> m_vWalkY;    // by position on the y axis
+    // The grid: m_nCols x m_nRows cells over the rectangles' values, each
+    // cell listing the rectangles that reach into it (row-major, entries
+    // [first, next first)); rectangles reaching over many cells are kept
+    // in a list of their own.
+    uint32_t m_nCols = 0;
+    uint32_t m_nRows = 0;
+    double m_dX0 = 0.0, m_dY0 = 0.0;            // the grid's lower left corner
+    double m_dScaleX = 0.0, m_dScaleY = 0.0;    // cells per unit
+    std::vector<uint32_t> m_vCellFirst;
+    std::vector<GridEntry> m_vCells;
+    std::vector<GridEntry> m_vLarge;
 };
 
 #endif

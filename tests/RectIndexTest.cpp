@@ -327,3 +327,128 @@ TEST(RectIndexTest, TextColumnMatchesExhaustivePath)
         EXPECT_LE(v.size(), 7u);
     }
 }
+
+TEST(RectIndexTest, AgreesWithExhaustivePathOnAwkwardBoxes)
+{
+    // Many boxes (a grid of many cells), with the values real pages and
+    // broken ones bring: edges equal or within the tolerance, chains of
+    // near values, unnormalised boxes, points and lines, boxes far larger
+    // than the rest, and infinite or NaN edges; queries from tiny to larger
+    // than everything, in either order, with infinite or NaN bounds.
+    const double kInf = std::numeric_limits<double>::infinity();
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto value = [&]() {
+        switch (rng() % 8) {
+        case 0: return 2.0 * static_cast<int>(rng() % 200);                         // on a lattice
+        case 1: return 2.0 * static_cast<int>(rng() % 200) + (unit(rng) - 0.5) * 3e-7;  // near it
+        default: return 400.0 * unit(rng);
+        }
+    };
+    for (int nRound = 0; nRound < 6; ++nRound) {
+        const int n = 300 + static_cast<int>(rng() % 500);
+        CRectIndex index(n / 2);
+        std::vector<QEVRect> vBoxes;
+        for (int i = 0; i < n; ++i) {
+            double l = value(), b = value();
+            double w = unit(rng) * (rng() % 10 == 0 ? 300.0 : 8.0), h = unit(rng) * (rng() % 10 == 0 ? 300.0 : 12.0);
+            QEVRect r(l, b + h, l + w, b);
+            switch (rng() % 20) {
+            case 0: std::swap(r.left, r.right); break;
+            case 1: r.right = r.left; break;
+            case 2: r.top = r.bottom; break;
+            case 3: if (!vBoxes.empty()) r.left = vBoxes.back().right + 0.5e-7; break;  // a chain
+            case 4: r.left = -kInf; break;
+            case 5: r.top = kInf; break;
+            case 6: r.bottom = kNaN; break;
+            default: break;
+            }
+            vBoxes.push_back(r);
+        }
+        // Ids need not be dense nor inserted in order.
+        std::vector<int> vIds(n);
+        for (int i = 0; i < n; ++i)
+            vIds[i] = 3 * i + static_cast<int>(rng() % 3);
+        std::shuffle(vIds.begin(), vIds.end(), rng);
+        for (int i = 0; i < n; ++i)
+            index.Insert(&vBoxes[i], vIds[i]);
+        ASSERT_EQ(index.Build(), 0);
+        size_t nReported = 0;
+        for (int k = 0; k < 300; ++k) {
+            QEVRect q;
+            if (k % 3 == 0) {
+                // Grown from a box, as the passes query.
+                q = vBoxes[rng() % vBoxes.size()];
+                q.left -= 14;
+                q.right += 14;
+                q.top += 2;
+                q.bottom -= 2;
+            } else {
+                double l = value(), b = value();
+                q = QEVRect(l, b + unit(rng) * (k % 7 == 0 ? 500.0 : 20.0), l + unit(rng) * (k % 5 == 0 ? 500.0 : 30.0), b);
+            }
+            switch (rng() % 16) {
+            case 0: std::swap(q.left, q.right); break;
+            case 1: q.right = kInf; break;
+            case 2: q.left = -kInf; q.bottom = -kInf; break;
+            case 3: q.top = kNaN; break;
+            default: break;
+            }
+            std::vector<int> v = {-1};
+            index.Query(&q, &v);
+            std::vector<int> vRef = {-1};
+            index.QueryExhaustive(&q, &vRef);
+            ASSERT_EQ(v, vRef) << "round " << nRound << " query " << k;
+            nReported += v.size() - 1;
+        }
+        EXPECT_GT(nReported, 300u);
+    }
+}
+
+TEST(RectIndexTest, SeparatedValuesAgreeAtTheToleranceEdges)
+{
+    // Values on a lattice (distinct values far apart, so the index tests
+    // values instead of positions), with query bounds on the lattice or
+    // moved off it by fractions and multiples of the tolerance, and big
+    // boxes that hold many queries without an endpoint inside them.
+    const double kInf = std::numeric_limits<double>::infinity();
+    std::mt19937 rng(4242);
+    const double kOffsets[] = {0, 0.3e-7, -0.3e-7, 0.7e-7, -0.7e-7, 1e-7, -1e-7, 1.3e-7, -1.3e-7, 2e-7, -2e-7, 0.25};
+    auto lattice = [&](int nCells) { return 0.5 * static_cast<int>(rng() % nCells); };
+    for (int nRound = 0; nRound < 8; ++nRound) {
+        const int n = 50 + static_cast<int>(rng() % 400);
+        CRectIndex index(n);
+        std::vector<QEVRect> vBoxes;
+        for (int i = 0; i < n; ++i) {
+            double l = lattice(80), b = lattice(80);
+            double w = 0.5 * (rng() % 6), h = 0.5 * (rng() % 6);
+            if (rng() % 12 == 0) {
+                w += 20;
+                h += 20;
+            }
+            QEVRect r(l, b + h, l + w, b);
+            if (rng() % 30 == 0)
+                r.right = kInf;
+            if (rng() % 30 == 0)
+                r.bottom = -kInf;
+            vBoxes.push_back(r);
+            index.Insert(&vBoxes.back(), i);
+        }
+        ASSERT_EQ(index.Build(), 0);
+        ASSERT_TRUE(index.GetXIndex().IsSeparated() && index.GetYIndex().IsSeparated());
+        size_t nReported = 0, nEmpty = 0;
+        for (int k = 0; k < 400; ++k) {
+            auto bound = [&]() { return lattice(84) - 1 + kOffsets[rng() % 12]; };
+            double l = bound(), b = bound();
+            QEVRect q(l, b + 0.5 * (rng() % 5) + kOffsets[rng() % 12], l + 0.5 * (rng() % 5) + kOffsets[rng() % 12], b);
+            if (rng() % 10 == 0)
+                std::swap(q.left, q.right);
+            Ids v = Query(index, q);
+            nReported += v.size();
+            nEmpty += v.empty();
+        }
+        EXPECT_GT(nReported, 400u);
+        EXPECT_GT(nEmpty, 10u);
+    }
+}
