@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/PageModel.h"
+#include "core/RadixSort.h"
 #include "core/ProxyPage.h"
 
 namespace {
@@ -140,11 +141,10 @@ void CQEVReadDirectionAnalyzer::BuildProfile(int nAxis)
         events.push_back(SweepEvent{dLow, 1});
         events.push_back(SweepEvent{dHigh, 0});
     }
-    std::stable_sort(events.begin(), events.end(), [](const SweepEvent& a, const SweepEvent& b) {
-        if (a.dCoord != b.dCoord)
-            return a.dCoord < b.dCoord;
-        return a.nKind < b.nKind;
-    });
+    // By coordinate, then kind, equal events in their order: ends first
+    // (stably), then a stable sort on the coordinate.
+    std::stable_partition(events.begin(), events.end(), [](const SweepEvent& e) { return e.nKind == 0; });
+    StableSortByValue(&events, [](const SweepEvent& e) { return e.dCoord; });
     if (events.size() < 2)
         return;
     profile.reserve(events.size() - 1);

@@ -85,23 +85,6 @@ std::vector<int> CollectHandles(const CQEVPageModel* pPage, int nStart, uint32_t
 
 }  // namespace
 
-bool JoinsLine(const QEVRect& a, double dSizeA, const QEVRect& b, double dSizeB, bool bHorizontal,
-               const CQEVTextLineParams& params)
-{
-    double dThin, dOverlap, dGap;
-    if (bHorizontal) {
-        dThin = std::min(std::fabs(a.top - a.bottom), std::fabs(b.top - b.bottom));
-        dOverlap = std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
-        dGap = std::max(a.left, b.left) - std::min(a.right, b.right);
-    } else {
-        dThin = std::min(std::fabs(a.right - a.left), std::fabs(b.right - b.left));
-        dOverlap = std::min(a.right, b.right) - std::max(a.left, b.left);
-        dGap = std::max(a.bottom, b.bottom) - std::min(a.top, b.top);
-    }
-    const double dSize = std::min(dSizeA, dSizeB);
-    return dOverlap > params.m_dMinOverlap * dThin && dGap < params.m_dMaxGap * dSize;
-}
-
 int CQEVTextROAnalyzer::AnalyzePage(CQEVPageModel* pPage)
 {
     if (!pPage)
@@ -157,14 +140,17 @@ int CQEVTextROAnalyzer::BuildLines(CQEVPageModel* pPage, int nRegion, int nDirec
     lines.Resize(static_cast<unsigned>(nChars));
     const QEVRect& typePage = pPage->GetTypePageBox();
     std::vector<char> inside(static_cast<size_t>(nChars));
-    for (int i = 0; i < nChars; ++i)
+    std::vector<double> sizes(static_cast<size_t>(nChars));
+    for (int i = 0; i < nChars; ++i) {
         inside[i] = RectContains(chars[i].pBox, &typePage) ? 1 : 0;
+        sizes[i] = SizeFor(chars[i].pFont, bHorizontal);
+    }
 
     const double dAlong = m_params.m_dReachAlong, dAcross = m_params.m_dReachAcross;
     std::vector<int> near;
     near.reserve(256);
     for (int i = 0; i < nChars; ++i) {
-        const double dSize = SizeFor(chars[i].pFont, bHorizontal);
+        const double dSize = sizes[i];
         QEVRect search = *chars[i].pBox;
         NormalizeRect(&search);
         if (bHorizontal) {
@@ -183,8 +169,7 @@ int CQEVTextROAnalyzer::BuildLines(CQEVPageModel* pPage, int nRegion, int nDirec
         for (int j : near) {
             if (j == i || inside[i] != inside[j])
                 continue;
-            if (JoinsLine(*chars[i].pBox, dSize, *chars[j].pBox, SizeFor(chars[j].pFont, bHorizontal),
-                          bHorizontal, m_params))
+            if (JoinsLine(*chars[i].pBox, dSize, *chars[j].pBox, sizes[j], bHorizontal, m_params))
                 lines.Union(i, j);
         }
     }

@@ -10,6 +10,9 @@
 #ifndef KOB_ANALYSIS_TEXTROANALYZER_H
 #define KOB_ANALYSIS_TEXTROANALYZER_H
 
+#include <algorithm>
+#include <cmath>
+
 #include "QEVTypes.h"
 
 class CQEVPageModel;
@@ -52,7 +55,21 @@ private:
 // more than m_dMinOverlap of the thinner one, and the gap between them along
 // it is less than m_dMaxGap of the smaller size. dSizeA, dSizeB: the
 // characters' sizes for that direction.
-bool JoinsLine(const QEVRect& a, double dSizeA, const QEVRect& b, double dSizeB, bool bHorizontal,
-               const CQEVTextLineParams& params);
+inline bool JoinsLine(const QEVRect& a, double dSizeA, const QEVRect& b, double dSizeB, bool bHorizontal,
+                      const CQEVTextLineParams& params)
+{
+    double dThin, dOverlap, dGap;
+    if (bHorizontal) {
+        dThin = std::min(std::fabs(a.top - a.bottom), std::fabs(b.top - b.bottom));
+        dOverlap = std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
+        dGap = std::max(a.left, b.left) - std::min(a.right, b.right);
+    } else {
+        dThin = std::min(std::fabs(a.right - a.left), std::fabs(b.right - b.left));
+        dOverlap = std::min(a.right, b.right) - std::max(a.left, b.left);
+        dGap = std::max(a.bottom, b.bottom) - std::min(a.top, b.top);
+    }
+    const double dSize = std::min(dSizeA, dSizeB);
+    return dOverlap > params.m_dMinOverlap * dThin && dGap < params.m_dMaxGap * dSize;
+}
 
 #endif

@@ -9,13 +9,11 @@
 #include <new>
 
 #include "base/Assert.h"
+#include "core/RadixSort.h"
 
 namespace {
 
 const double kTol = CIntervalIndex::TOLERANCE;
-// Distinct values at least this far apart never share the tolerance window
-// of a bound (2 x kTol wide).
-const double kSeparation = 3e-7;
 
 // The first index in [0, n) where pred holds, for a pred that is false and
 // then true; n when it never holds. Written out so that it stays in bounds
@@ -41,7 +39,7 @@ size_t FirstWhere(size_t n, Pred pred)
 // CIntervalIndex
 // ---------------------------------------------------------------------------
 
-CIntervalIndex::CIntervalIndex() : m_bSeparated(true), m_nLeaves(0), m_nMaxId(0), m_bBuilt(true) {}
+CIntervalIndex::CIntervalIndex() : m_bNarrow(true), m_nLeaves(0), m_nMaxId(0), m_bBuilt(true) {}
 
 CIntervalIndex::~CIntervalIndex() = default;
 
@@ -86,38 +84,8 @@ int CIntervalIndex::BuildOrder()
             for (int nAt : *pPos)
                 if (nAt >= 0)
                     vSorted.push_back(m_vEndpoints[static_cast<size_t>(nAt)]);
-        // Then by value, stably: an order-preserving key of the bits (-0
-        // and +0 are one value), 11 bits a pass, passes where every key
-        // has the same digit skipped.
-        std::vector<uint64_t> vKeys(n), vKeysTmp(n);
-        for (size_t k = 0; k < n; ++k) {
-            const double d = vSorted[k].dValue + 0.0;
-            uint64_t nBits;
-            std::memcpy(&nBits, &d, sizeof nBits);
-            vKeys[k] = (nBits >> 63) ? ~nBits : (nBits | (uint64_t(1) << 63));
-        }
-        std::vector<Endpoint> vTmp(n);
-        std::vector<size_t> vCount(2048);
-        for (unsigned nShift = 0; nShift < 64; nShift += 11) {
-            std::fill(vCount.begin(), vCount.end(), 0);
-            for (size_t k = 0; k < n; ++k)
-                ++vCount[(vKeys[k] >> nShift) & 2047];
-            if (n == 0 || vCount[(vKeys[0] >> nShift) & 2047] == n)
-                continue;
-            size_t nSum = 0;
-            for (size_t& c : vCount) {
-                const size_t nHere = c;
-                c = nSum;
-                nSum += nHere;
-            }
-            for (size_t k = 0; k < n; ++k) {
-                const size_t nTo = vCount[(vKeys[k] >> nShift) & 2047]++;
-                vTmp[nTo] = vSorted[k];
-                vKeysTmp[nTo] = vKeys[k];
-            }
-            vSorted.swap(vTmp);
-            vKeys.swap(vKeysTmp);
-        }
+        // Then by value, stably.
+        StableSortByValue(&vSorted, [](const Endpoint& e) { return e.dValue; });
 
         // Groups: consecutive values (in exact order) closer than the
         // tolerance. Within a group, starts before ends; the exact order
@@ -125,14 +93,7 @@ int CIntervalIndex::BuildOrder()
         m_vEndpoints.clear();
         m_vGroupLo.resize(n);
         m_vGroupHi.resize(n);
-        m_bSeparated = true;
-        for (size_t k = 1; k < n; ++k) {
-            const double a = vSorted[k - 1].dValue, b = vSorted[k].dValue;
-            if (!(a == b || b - a >= kSeparation)) {
-                m_bSeparated = false;
-                break;
-            }
-        }
+        m_bNarrow = true;
         for (size_t nFrom = 0; nFrom < n;) {
             size_t nTo = nFrom + 1;
             double dLo = vSorted[nFrom].dValue, dHi = dLo;
@@ -149,6 +110,8 @@ int CIntervalIndex::BuildOrder()
                 m_vGroupLo[k] = dLo;
                 m_vGroupHi[k] = dHi;
             }
+            if (!(dHi == dLo || dHi - dLo <= kTol))
+                m_bNarrow = false;
             nFrom = nTo;
         }
 
@@ -548,46 +511,110 @@ void CRectIndex::QueryByPositions(double dLeft, double dRight, double dBottom, d
 
 namespace {
 
-// A bound moved out by more than the tolerance, whatever its size.
+// A bound moved out past every value whose group can meet the bound's
+// tolerance window (groups are at most the tolerance wide), whatever its
+// size.
 double Below(double d)
 {
-    return std::isinf(d) ? d : d - (2 * kTol + std::fabs(d) * 1e-15);
+    return std::isinf(d) ? d : d - (4 * kTol + std::fabs(d) * 1e-15);
 }
 
 double Above(double d)
 {
-    return std::isinf(d) ? d : d + (2 * kTol + std::fabs(d) * 1e-15);
+    return std::isinf(d) ? d : d + (4 * kTol + std::fabs(d) * 1e-15);
+}
+
+// Values farther than this from a bound lie, with their whole group, clear
+// of the bound's tolerance window and of the groups that meet it; for such
+// a value the probe's answer is that of its side of the bound.
+double SafeDistance(double d)
+{
+    return 6 * kTol + std::fabs(d) * 4e-15;
 }
 
 }  // namespace
 
-// On separated axes the probes change their answer once along the sorted
-// order, so the positions are compared through the values: a start lies
-// before the range's end when it does not come after (hi, start), an end
-// not before the range's first endpoint when it does not come before (lo,
-// start). Such a rectangle reaches into the bounds moved out by the
-// tolerance.
+// Along the sorted order each probe holds for a run of endpoints, fails for
+// a run, and is mixed only among the groups within the tolerance of its
+// bound (where the order within a group, starts first, differs from the
+// values' order). So for a value clear of the bound the probe on the value
+// says where the endpoint lies against the range; only values near a bound
+// need the positions, and the binary searches run only then. Whether the
+// range holds any endpoint (else nothing is reported) is seen on a clear
+// endpoint of a rectangle found, or searched.
 void CRectIndex::QueryByValues(double dLeft, double dRight, double dBottom, double dTop,
                                std::vector<int>* pIds) const
 {
     const size_t nOld = pIds->size();
-    bool bInX = false, bInY = false;    // an endpoint in range was seen
+    // Per axis: the bounds and where values are clear of them, and the
+    // endpoints in range once they are needed.
+    struct Axis {
+        const CIntervalIndex* pIndex;
+        double dLo, dHi;
+        double dBelowLo, dAboveLo, dBelowHi, dAboveHi;
+        bool bFound, bEmpty, bIn;
+        size_t nFirst, nEnd;
+        void Set(const CIntervalIndex* p, double lo, double hi)
+        {
+            pIndex = p;
+            dLo = lo;
+            dHi = hi;
+            dBelowLo = lo - SafeDistance(lo);
+            dAboveLo = lo + SafeDistance(lo);
+            dBelowHi = hi - SafeDistance(hi);
+            dAboveHi = hi + SafeDistance(hi);
+            bFound = bEmpty = bIn = false;
+            nFirst = nEnd = 0;
+        }
+        bool Find()
+        {
+            if (!bFound) {
+                bFound = true;
+                bEmpty = !pIndex->FindRange(dLo, dHi, &nFirst, &nEnd);
+            }
+            return !bEmpty;
+        }
+        // The interval [dStart, dEnd] of nId is reported on this axis.
+        bool Reports(double dStart, double dEnd, int nId)
+        {
+            bool bStart, bEnd;
+            if (dStart < dBelowHi)
+                bStart = true;      // clear below hi: before the range's end
+            else if (dStart > dAboveHi)
+                bStart = false;     // clear above hi
+            else
+                bStart = Find() && static_cast<size_t>(pIndex->m_vStartPos[nId]) < nEnd;
+            if (!bStart)
+                return false;
+            if (dEnd > dAboveLo)
+                bEnd = true;        // clear above lo: not before the first endpoint
+            else if (dEnd < dBelowLo)
+                bEnd = false;
+            else
+                bEnd = Find() && static_cast<size_t>(pIndex->m_vEndPos[nId]) >= nFirst;
+            return bEnd;
+        }
+        // An endpoint clear of both bounds and between them lies in range.
+        void See(double dStart, double dEnd)
+        {
+            bIn = bIn || (dStart > dAboveLo && dStart < dBelowHi) || (dEnd > dAboveLo && dEnd < dBelowHi);
+        }
+    } x, y;
+    x.Set(&m_xIndex, dLeft, dRight);
+    y.Set(&m_yIndex, dBottom, dTop);
     auto pass = [&](const GridEntry& e) {
-        if (CIntervalIndex::AfterHi(e.dLeft, 0, dRight) || !CIntervalIndex::NotBeforeLo(e.dRight, dLeft) ||
-            CIntervalIndex::AfterHi(e.dBottom, 0, dTop) || !CIntervalIndex::NotBeforeLo(e.dTop, dBottom))
+        if (!x.Reports(e.dLeft, e.dRight, e.nId) || !y.Reports(e.dBottom, e.dTop, e.nId))
             return false;
-        bInX = bInX || CIntervalIndex::NotBeforeLo(e.dLeft, dLeft) || !CIntervalIndex::AfterHi(e.dRight, 1, dRight);
-        bInY = bInY || CIntervalIndex::NotBeforeLo(e.dBottom, dBottom) || !CIntervalIndex::AfterHi(e.dTop, 1, dTop);
+        x.See(e.dLeft, e.dRight);
+        y.See(e.dBottom, e.dTop);
         return true;
     };
     Collect(CellX(Below(dLeft)), CellX(Above(dRight)), CellY(Below(dBottom)), CellY(Above(dTop)), pass, pIds);
-    if (pIds->size() == nOld || (bInX && bInY))
+    if (pIds->size() == nOld)
         return;
-    // Every rectangle found holds the range on an axis: is there an
-    // endpoint in it at all?
-    size_t nFirst = 0, nEnd = 0;
-    if ((!bInX && !m_xIndex.FindRange(dLeft, dRight, &nFirst, &nEnd)) ||
-        (!bInY && !m_yIndex.FindRange(dBottom, dTop, &nFirst, &nEnd)))
+    // An axis found empty reports nothing; one whose range was not seen to
+    // hold an endpoint is searched.
+    if ((x.bFound && x.bEmpty) || (y.bFound && y.bEmpty) || (!x.bIn && !x.Find()) || (!y.bIn && !y.Find()))
         pIds->resize(nOld);
 }
 
@@ -599,7 +626,7 @@ void CRectIndex::Query(const QEVRect* pQuery, std::vector<int>* pIds) const
     if (!CIntervalIndex::OrderBounds(&dLeft, &dRight) || !CIntervalIndex::OrderBounds(&dBottom, &dTop))
         return;
     const size_t nOld = pIds->size();
-    if (m_xIndex.m_bSeparated && m_yIndex.m_bSeparated)
+    if (m_xIndex.m_bNarrow && m_yIndex.m_bNarrow)
         QueryByValues(dLeft, dRight, dBottom, dTop, pIds);
     else
         QueryByPositions(dLeft, dRight, dBottom, dTop, pIds);

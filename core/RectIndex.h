@@ -46,14 +46,16 @@
 //   - In general the two binary searches per axis find the range of
 //     endpoints, and the positions decide (the cells searched are those of
 //     the range's values, widened to their groups).
-//   - Where the distinct values of an axis lie at least 3e-7 apart (no two
-//     within twice the tolerance, as on most pages), the sorted order is
-//     the order of the values and "before the range's end" and "not before
-//     its first endpoint" are tests of a value against the query bounds:
-//     the rectangles are tested on their values and the binary searches are
-//     skipped. Whether the range holds an endpoint at all (else nothing is
-//     reported) is seen on the rectangles found, or searched when none of
-//     them shows it.
+//   - Where no group of an axis spans more than the tolerance (no chain of
+//     near values creeping past it, so on every ordinary page), the sorted
+//     order differs from the values' order only inside groups, and a
+//     binary search's answer is in doubt only among the groups within the
+//     tolerance of its bound. For an endpoint clear of the bound, "before
+//     the range's end" and "not before its first endpoint" are then tests
+//     of its value against the bound; the positions (and the binary
+//     searches) are needed only for values near a bound. Whether the range
+//     holds an endpoint at all (else nothing is reported) is seen on a
+//     clear endpoint of a rectangle found, or searched.
 // QueryExhaustive visits the spanning relation of every endpoint in range
 // on both axes: the reference for tests.
 //
@@ -98,9 +100,9 @@ public:
     void QueryExhaustive(double dLo, double dHi, std::vector<int>* pOut) const;
 
     size_t GetEndpointCount() const { return m_vEndpoints.size(); }
-    // Whether the distinct values (as of the last Build) lie at least 3e-7
-    // apart.
-    bool IsSeparated() const { return m_bSeparated; }
+    // Whether every group of values (values closer than the tolerance, as
+    // of the last Build) spans at most the tolerance.
+    bool IsNarrow() const { return m_bNarrow; }
     // The number of ids the stabbing tree stores (what Build stored for the
     // spanning relation).
     size_t GetSpanningTotal() const { return m_vNodeIds.size(); }
@@ -151,9 +153,9 @@ private:
     // run of values closer than the tolerance that it sorts with).
     std::vector<double> m_vGroupLo;
     std::vector<double> m_vGroupHi;
-    // Distinct values lie at least 3e-7 apart: the sorted order is the
-    // values' order and the probes change their answer once along it.
-    bool m_bSeparated;
+    // Every group spans at most the tolerance (no chain of values creeping
+    // past it): values clear of a bound can be compared with it directly.
+    bool m_bNarrow;
     // Stabbing tree: node v (1 .. 2 x leaves - 1; leaf of position k is
     // leaves + k) holds m_vNodeIds[m_vNodeFirst[v] .. m_vNodeFirst[v + 1]).
     size_t m_nLeaves;

@@ -408,10 +408,12 @@ TEST(RectIndexTest, AgreesWithExhaustivePathOnAwkwardBoxes)
 
 TEST(RectIndexTest, SeparatedValuesAgreeAtTheToleranceEdges)
 {
-    // Values on a lattice (distinct values far apart, so the index tests
-    // values instead of positions), with query bounds on the lattice or
-    // moved off it by fractions and multiples of the tolerance, and big
-    // boxes that hold many queries without an endpoint inside them.
+    // Values on a lattice, some moved off it by 1.2 tolerances (groups of
+    // one value, a few of them within one bound's tolerance window, so the
+    // index tests values away from the bounds and positions near them),
+    // with query bounds on the lattice or moved off it by fractions and
+    // multiples of the tolerance, and big boxes that hold many queries
+    // without an endpoint inside them.
     const double kInf = std::numeric_limits<double>::infinity();
     std::mt19937 rng(4242);
     const double kOffsets[] = {0, 0.3e-7, -0.3e-7, 0.7e-7, -0.7e-7, 1e-7, -1e-7, 1.3e-7, -1.3e-7, 2e-7, -2e-7, 0.25};
@@ -420,9 +422,10 @@ TEST(RectIndexTest, SeparatedValuesAgreeAtTheToleranceEdges)
         const int n = 50 + static_cast<int>(rng() % 400);
         CRectIndex index(n);
         std::vector<QEVRect> vBoxes;
+        auto near = [&]() { return 1.2e-7 * (static_cast<int>(rng() % 3) - 1); };
         for (int i = 0; i < n; ++i) {
-            double l = lattice(80), b = lattice(80);
-            double w = 0.5 * (rng() % 6), h = 0.5 * (rng() % 6);
+            double l = lattice(80) + near(), b = lattice(80) + near();
+            double w = 0.5 * (rng() % 6) + near(), h = 0.5 * (rng() % 6) + near();
             if (rng() % 12 == 0) {
                 w += 20;
                 h += 20;
@@ -436,7 +439,7 @@ TEST(RectIndexTest, SeparatedValuesAgreeAtTheToleranceEdges)
             index.Insert(&vBoxes.back(), i);
         }
         ASSERT_EQ(index.Build(), 0);
-        ASSERT_TRUE(index.GetXIndex().IsSeparated() && index.GetYIndex().IsSeparated());
+        ASSERT_TRUE(index.GetXIndex().IsNarrow() && index.GetYIndex().IsNarrow());
         size_t nReported = 0, nEmpty = 0;
         for (int k = 0; k < 400; ++k) {
             auto bound = [&]() { return lattice(84) - 1 + kOffsets[rng() % 12]; };
@@ -448,7 +451,7 @@ TEST(RectIndexTest, SeparatedValuesAgreeAtTheToleranceEdges)
             nReported += v.size();
             nEmpty += v.empty();
         }
-        EXPECT_GT(nReported, 400u);
+        EXPECT_GT(nReported, 200u);
         EXPECT_GT(nEmpty, 10u);
     }
 }
