@@ -65,6 +65,7 @@ void CIntervalIndex::Insert(int nId, double dLo, double dHi)
 // groups.
 int CIntervalIndex::BuildOrder()
 {
+    m_memo = Memo();
     try {
         const size_t n = m_vEndpoints.size();
         const size_t nIds = static_cast<size_t>(m_nMaxId) + 1;
@@ -214,8 +215,20 @@ bool CIntervalIndex::FindRange(double dLo, double dHi, size_t* pFirst, size_t* p
     const std::vector<Endpoint>& v = m_vEndpoints;
     // The first endpoint that does not come before the probe (lo, start),
     // and past the last one that does not come after the probe (hi, start).
-    *pFirst = FirstWhere(v.size(), [&](size_t k) { return NotBeforeLo(v[k].dValue, dLo); });
-    *pEnd = FirstWhere(v.size(), [&](size_t k) { return AfterHi(v[k].dValue, v[k].nKind, dHi); });
+    // Glyphs of one line ask with the same bounds across it, so the last
+    // answer for each bound is kept.
+    if (!(m_memo.bLo && m_memo.dLo == dLo)) {
+        m_memo.nFirst = FirstWhere(v.size(), [&](size_t k) { return NotBeforeLo(v[k].dValue, dLo); });
+        m_memo.dLo = dLo;
+        m_memo.bLo = true;
+    }
+    if (!(m_memo.bHi && m_memo.dHi == dHi)) {
+        m_memo.nEnd = FirstWhere(v.size(), [&](size_t k) { return AfterHi(v[k].dValue, v[k].nKind, dHi); });
+        m_memo.dHi = dHi;
+        m_memo.bHi = true;
+    }
+    *pFirst = m_memo.nFirst;
+    *pEnd = m_memo.nEnd;
     return *pFirst < *pEnd;
 }
 
@@ -429,7 +442,7 @@ int CRectIndex::BuildGrid()
             const uint32_t i0 = CellX(e.dLeft), i1 = CellX(e.dRight);
             const uint32_t j0 = CellY(e.dBottom), j1 = CellY(e.dTop);
             e.nCellX = i0;
-            e.nCellY = j0;
+            e.nCellTop = j1;
             if (static_cast<size_t>(i1 - i0 + 1) * (j1 - j0 + 1) > kMaxCellsPerRect) {
                 vLarge[k] = 1;
                 m_vLarge.push_back(e);
@@ -447,8 +460,8 @@ int CRectIndex::BuildGrid()
             if (vLarge[k])
                 continue;
             const GridEntry& e = vRects[k];
-            const uint32_t i1 = CellX(e.dRight), j1 = CellY(e.dTop);
-            for (uint32_t j = e.nCellY; j <= j1; ++j)
+            const uint32_t i1 = CellX(e.dRight), j0 = CellY(e.dBottom);
+            for (uint32_t j = j0; j <= e.nCellTop; ++j)
                 for (uint32_t i = e.nCellX; i <= i1; ++i)
                     m_vCells[vFill[static_cast<size_t>(j) * m_nCols + i]++] = e;
         }
@@ -470,15 +483,16 @@ void CRectIndex::Collect(uint32_t i0, uint32_t i1, uint32_t j0, uint32_t j1, Pas
             pIds->push_back(e.nId);
     if (m_nCols == 0)
         return;
-    // Rows from the top: on a page read downwards the ids then come nearly
-    // in order.
+    // Rows from the top, each rectangle taken in the first cell visited
+    // that it reaches (its top row, its left column): on a page read
+    // downwards the ids then come nearly in order.
     for (uint32_t j = j1 + 1; j-- > j0;) {
         const size_t nRow = static_cast<size_t>(j) * m_nCols;
         for (uint32_t i = i0; i <= i1; ++i) {
             const GridEntry* p = m_vCells.data() + m_vCellFirst[nRow + i];
             const GridEntry* pEnd = m_vCells.data() + m_vCellFirst[nRow + i + 1];
             for (; p != pEnd; ++p) {
-                if (std::max(p->nCellX, i0) == i && std::max(p->nCellY, j0) == j && pass(*p))
+                if (std::max(p->nCellX, i0) == i && std::min(p->nCellTop, j1) == j && pass(*p))
                     pIds->push_back(p->nId);
             }
         }

@@ -162,6 +162,14 @@ private:
     std::vector<int> m_vNodeFirst;
     std::vector<int> m_vNodeIds;
     int m_nMaxId;   // the largest id inserted (0 at first)
+    // The last bounds FindRange searched and what it found (equal bounds,
+    // equal answers; queries on one index therefore run one at a time).
+    struct Memo {
+        bool bLo = false, bHi = false;
+        double dLo = 0.0, dHi = 0.0;
+        size_t nFirst = 0, nEnd = 0;
+    };
+    mutable Memo m_memo;
     bool m_bBuilt;  // no Insert since the last Build
 };
 
@@ -188,19 +196,18 @@ public:
 
 private:
     // A rectangle of the grid: its values on both axes (start and end of
-    // each interval), its id and the first cell it reaches on each axis.
+    // each interval), its id, and its left column and top row of cells.
     struct GridEntry {
         double dLeft, dRight, dBottom, dTop;
         int nId;
-        uint32_t nCellX, nCellY;
+        uint32_t nCellX, nCellTop;
     };
     // The cell of a value on an axis: never decreasing as the value grows.
     uint32_t CellX(double d) const;
     uint32_t CellY(double d) const;
     int BuildGrid();
     // Appends the ids of the rectangles in the cells [i0, i1] x [j0, j1]
-    // (each from the first cell of the range that it reaches) and of the
-    // large ones for which pass (entry) holds.
+    // (each once) and of the large ones for which pass (entry) holds.
     template <class Pass>
     void Collect(uint32_t i0, uint32_t i1, uint32_t j0, uint32_t j1, Pass pass, std::vector<int>* pIds) const;
     // The two ways of testing (see above); the bounds are ordered.

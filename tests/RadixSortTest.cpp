@@ -26,8 +26,9 @@ bool SameBits(double a, double b)
 TEST(RadixSortTest, AgreesWithStableSortOnAwkwardKeys)
 {
     // Repeated keys (stability shows), -0 and +0 (equal), infinities,
-    // negative and positive values of every size, and neighbours one unit
-    // in the last place apart; short and long inputs.
+    // negative and positive values of every size, neighbours one unit in
+    // the last place apart, and many values sharing their leading bits;
+    // short and long inputs.
     const double kInf = std::numeric_limits<double>::infinity();
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -35,13 +36,14 @@ TEST(RadixSortTest, AgreesWithStableSortOnAwkwardKeys)
         std::vector<Item> items;
         for (size_t k = 0; k < n; ++k) {
             double d;
-            switch (rng() % 8) {
+            switch (rng() % 9) {
             case 0: d = static_cast<double>(rng() % 5); break;
             case 1: d = rng() % 2 ? 0.0 : -0.0; break;
             case 2: d = rng() % 2 ? kInf : -kInf; break;
             case 3: d = std::nextafter(100.0, rng() % 2 ? 200.0 : 0.0); break;
             case 4: d = unit(rng) * 1e300; break;
             case 5: d = unit(rng) * 1e-300; break;
+            case 6: d = 100.0 + unit(rng) * 1e-9; break;   // many sharing their leading bits
             default: d = unit(rng) * 1000; break;
             }
             items.push_back(Item{d, static_cast<int>(k)});
