@@ -38,7 +38,7 @@ struct CQEVWhitespaceParams {
     double m_dTallGapFactor = 1.4;      // a tall gap must be wider than this many widths of its side glyphs
     double m_dWideGapFactor = 1.6;      // a wide gap must be taller than this many widths of its top/bottom glyphs
     double m_dMinUncovered = 0.2;       // share of a candidate's area that earlier rectangles must leave uncovered
-    bool m_bDropDuplicates = true;      // skip a candidate whose box and sides were queued before (same result, less work)
+    bool m_bDropDuplicates = true;      // skip a candidate whose box and side widths were queued before (same result, less work)
     // Region rectangles.
     double m_dRegionMinWidth = 8.0;     // page units
     double m_dRegionMinHeight = 0.5;    // fraction of the glyph bounds' height

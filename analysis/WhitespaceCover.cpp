@@ -36,19 +36,24 @@
 // clipped glyph's inverted box could in principle push a side outwards). So
 // a second candidate with the same box and side widths repeats the first
 // one's work: every obstacle-free box it reaches comes after the same box
-// of the first, which is then found, so it is covered. (That last step
+// reached by the first, and what was accepted by then covers it (that box
+// itself, or all but a fifth of it). (That last step
 // needs the mean glyph to be larger than a valid rectangle's least size,
 // below which an uncovered sliver may survive; duplicates are kept on such
 // pages.) It is dropped before its obstacles are gathered.
 //
 // Ties in quality leave the queue in the order they entered it.
 //
-// Speed: a sub-region differs from its parent in one side only, and every
-// obstacle of a (non-first) candidate overlaps its box, so an obstacle
-// stays in a sub-region exactly when it reaches past the new side; the four
-// sub-regions are filtered in one pass over the parent's obstacles with one
-// test each. Candidates and their obstacle lists are recycled, and the
-// queue holds small entries.
+// Speed: the obstacles of an exact candidate are the glyphs overlapping its
+// box, so such a candidate keeps no list: a grid of glyph centres
+// (GlyphCentreGrid.h) finds its pivot, the nearest overlapping glyph, in a
+// few cells around the box's centre. Only the first candidate and those
+// that are not exact list their obstacles. Such a list is filtered for the
+// four sub-regions in one pass: a sub-region differs from its parent in
+// one side only, and every listed obstacle of a (non-first) candidate
+// overlaps its box, so an obstacle stays exactly when it reaches past the
+// new side. Candidates and their lists are recycled, and the queue holds
+// small entries.
 //
 // Parameters (CQEVWhitespaceParams): m_dTallGapFactor, m_dWideGapFactor,
 // m_dMinUncovered, m_dXTolerance, m_dYTolerance.

@@ -62,18 +62,15 @@ void BuildIndex(const std::vector<QEVRect>& vBoxes, CRectIndex* pIndex)
 void BM_Build(benchmark::State& state)
 {
     std::vector<QEVRect> vBoxes = TextColumn(static_cast<int>(state.range(0)));
-    size_t nSpanning = 0;
     for (auto _ : state) {
         CRectIndex index(static_cast<int>(vBoxes.size()));
         BuildIndex(vBoxes, &index);
-        nSpanning = index.GetXIndex().GetSpanningTotal() + index.GetYIndex().GetSpanningTotal();
-        benchmark::DoNotOptimize(nSpanning);
+        benchmark::DoNotOptimize(index);
     }
-    state.counters["spanning_entries"] = static_cast<double>(nSpanning);
 }
 
 template <bool bExhaustive>
-void BM_Query(benchmark::State& state)
+void QueryAll(benchmark::State& state)
 {
     std::vector<QEVRect> vBoxes = TextColumn(static_cast<int>(state.range(0)));
     std::vector<QEVRect> vSearch = SearchBoxes(vBoxes);
@@ -98,11 +95,12 @@ void BM_Query(benchmark::State& state)
     state.counters["ids_per_query"] = static_cast<double>(nFound) / static_cast<double>(vSearch.size());
 }
 
-void BM_QueryFirstEndpoint(benchmark::State& state) { BM_Query<false>(state); }
-void BM_QueryExhaustive(benchmark::State& state) { BM_Query<true>(state); }
+void BM_Query(benchmark::State& state) { QueryAll<false>(state); }
+// The reference path (it rebuilds the spanning relation on every query).
+void BM_QueryExhaustive(benchmark::State& state) { QueryAll<true>(state); }
 
 }  // namespace
 
 BENCHMARK(BM_Build)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QueryFirstEndpoint)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QueryExhaustive)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Query)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryExhaustive)->Arg(500)->Unit(benchmark::kMillisecond);

@@ -57,7 +57,12 @@
 //     holds an endpoint at all (else nothing is reported) is seen on a
 //     clear endpoint of a rectangle found, or searched.
 // QueryExhaustive visits the spanning relation of every endpoint in range
-// on both axes: the reference for tests.
+// on both axes: the reference for tests (it builds the stabbing trees for
+// each call).
+//
+// The binary searches remember the last bounds they searched (the glyphs
+// of a line ask with the same top and bottom), so queries on one index run
+// one at a time.
 //
 // Use: Insert every rectangle under a distinct id >= 0, Build once, then
 // Query any number of times; inserting again needs another Build. Query
