@@ -87,8 +87,8 @@ bool CGlyphCentreGrid::Build(const std::vector<CoverGlyph>& glyphs)
         dWidth *= dGrow;
         dHeight *= dGrow;
     }
-    m_dCellWidth = dWidth;
-    m_dCellHeight = dHeight;
+    m_dPerWidth = 1.0 / dWidth;     // (a first guess only: the edges decide)
+    m_dPerHeight = 1.0 / dHeight;
     m_xEdges.resize(m_nCols + 1);
     for (size_t i = 0; i <= m_nCols; ++i)
         m_xEdges[i] = x0 + static_cast<double>(i) * dWidth;
@@ -139,7 +139,7 @@ size_t CGlyphCentreGrid::Column(double x) const
 {
     if (!(x >= m_xEdges[1]))
         return 0;
-    double dGuess = std::min((x - m_xEdges[0]) / m_dCellWidth, static_cast<double>(m_nCols - 1));
+    double dGuess = std::min((x - m_xEdges[0]) * m_dPerWidth, static_cast<double>(m_nCols - 1));
     size_t k = static_cast<size_t>(dGuess);
     while (k > 0 && x < m_xEdges[k])
         --k;
@@ -152,7 +152,7 @@ size_t CGlyphCentreGrid::Row(double y) const
 {
     if (!(y >= m_yEdges[1]))
         return 0;
-    double dGuess = std::min((y - m_yEdges[0]) / m_dCellHeight, static_cast<double>(m_nRows - 1));
+    double dGuess = std::min((y - m_yEdges[0]) * m_dPerHeight, static_cast<double>(m_nRows - 1));
     size_t k = static_cast<size_t>(dGuess);
     while (k > 0 && y < m_yEdges[k])
         --k;

@@ -92,8 +92,8 @@ private:
     size_t m_nRows = 0;
     std::vector<double> m_xEdges;       // m_nCols + 1 column edges, ascending
     std::vector<double> m_yEdges;       // m_nRows + 1 row edges, ascending
-    double m_dCellWidth = 0.0;
-    double m_dCellHeight = 0.0;
+    double m_dPerWidth = 0.0;           // cells per unit across
+    double m_dPerHeight = 0.0;          // cells per unit up
     double m_dReachX = 0.0;             // the largest half width of a glyph in the cells
     double m_dReachY = 0.0;             // the largest half height
     std::vector<uint32_t> m_cellFirst;  // by cell (row-major), entries [first, next first)
