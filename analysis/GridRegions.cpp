@@ -315,9 +315,16 @@ void FindWhitespaceRects(const QEVRect& bounds, const std::vector<const QEVRect*
     RegionLowerPriority order;
     uint64_t nSeq = 0;
 
+    // The obstacles are read many times: copies side by side instead of the
+    // boxes of objects spread over the page model.
+    std::vector<QEVRect> copies(obstacles.size());
+    for (size_t k = 0; k < obstacles.size(); ++k)
+        copies[k] = *obstacles[k];
     RegionCandidatePtr pFirst(new RegionCandidate());
     pFirst->box = bounds;
-    pFirst->obstacles = obstacles;
+    pFirst->obstacles.resize(copies.size());
+    for (size_t k = 0; k < copies.size(); ++k)
+        pFirst->obstacles[k] = &copies[k];
     pFirst->dQuality = RegionQuality(bounds);
     pFirst->nSeq = nSeq++;
     heap.push_back(std::move(pFirst));

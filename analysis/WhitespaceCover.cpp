@@ -131,7 +131,8 @@ uint64_t SideBits(const QEVRect* p)
 }
 
 // The keys seen: open addressing over a table of key positions, grown at
-// half load.
+// half load. A slot also holds the upper bits of its key's hash, so that a
+// probe rarely reads a key it does not match.
 class CKeySet {
 public:
     explicit CKeySet(size_t nExpected)
@@ -148,14 +149,16 @@ public:
         if (2 * (m_keys.size() + 1) > m_slots.size())
             Grow();
         const size_t nMask = m_slots.size() - 1;
-        for (size_t i = Hash(k) & nMask;; i = (i + 1) & nMask) {
-            const uint32_t nAt = m_slots[i];
-            if (nAt == 0) {
+        const uint64_t nHash = Hash(k);
+        const uint64_t nTag = nHash & 0xffffffff00000000ull;
+        for (size_t i = static_cast<size_t>(nHash) & nMask;; i = (i + 1) & nMask) {
+            const uint64_t nSlot = m_slots[i];
+            if (nSlot == 0) {
                 m_keys.push_back(k);
-                m_slots[i] = static_cast<uint32_t>(m_keys.size());
+                m_slots[i] = nTag | m_keys.size();
                 return true;
             }
-            if (Equal(m_keys[nAt - 1], k))
+            if ((nSlot & 0xffffffff00000000ull) == nTag && Equal(m_keys[(nSlot & 0xffffffffu) - 1], k))
                 return false;
         }
     }
@@ -166,7 +169,7 @@ private:
         return a.d[0] == b.d[0] && a.d[1] == b.d[1] && a.d[2] == b.d[2] && a.d[3] == b.d[3] &&
                a.w[0] == b.w[0] && a.w[1] == b.w[1] && a.w[2] == b.w[2] && a.w[3] == b.w[3];
     }
-    static size_t Hash(const CandidateKey& k)
+    static uint64_t Hash(const CandidateKey& k)
     {
         uint64_t h = 0;
         for (int i = 0; i < 4; ++i) {
@@ -176,22 +179,25 @@ private:
             h = (h ^ n) * 0x9e3779b97f4a7c15ull;
             h = (h ^ k.w[i]) * 0xff51afd7ed558ccdull;
         }
-        return static_cast<size_t>(h ^ (h >> 29));
+        return h ^ (h >> 29);
     }
     void Grow()
     {
-        std::vector<uint32_t> slots(2 * m_slots.size(), 0);
+        if (m_keys.size() >= 0xffffffffu)
+            throw std::bad_alloc();     // positions are 32 bits
+        std::vector<uint64_t> slots(2 * m_slots.size(), 0);
         const size_t nMask = slots.size() - 1;
         for (size_t nAt = 0; nAt < m_keys.size(); ++nAt) {
-            size_t i = Hash(m_keys[nAt]) & nMask;
+            const uint64_t nHash = Hash(m_keys[nAt]);
+            size_t i = static_cast<size_t>(nHash) & nMask;
             while (slots[i] != 0)
                 i = (i + 1) & nMask;
-            slots[i] = static_cast<uint32_t>(nAt + 1);
+            slots[i] = (nHash & 0xffffffff00000000ull) | (nAt + 1);
         }
         m_slots.swap(slots);
     }
 
-    std::vector<uint32_t> m_slots;      // 0 = empty, else position + 1 in m_keys
+    std::vector<uint64_t> m_slots;      // 0 = empty, else hash tag | (position + 1 in m_keys)
     std::vector<CandidateKey> m_keys;
 };
 
@@ -419,6 +425,8 @@ int CQEVGeometricAnalyzer::FindWhitespace()
             std::pop_heap(heap.begin(), heap.end(), order);
             Candidate* pCand = heap.back().pCand;
             heap.pop_back();
+            if (!heap.empty())
+                __builtin_prefetch(heap.front().pCand);     // the next one, while this one is split
             const Candidate& parent = *pCand;
             const int nPivot = parent.bListed ? findPivot(parent.box, parent.obstacles.data(), parent.obstacles.size())
                                               : grid.Pivot(parent.box);
