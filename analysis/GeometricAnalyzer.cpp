@@ -58,11 +58,6 @@ int CQEVGeometricAnalyzer::LoadPage(int nPage)
     try {
         // Collect first, detach afterwards: the walk must not see the tree
         // change under it.
-        size_t nCount = 0;
-        CQEVPageObjEnumerator counter = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_CHAR);
-        while (counter.MoveNext())
-            ++nCount;
-        m_glyphs.reserve(nCount);
         CQEVPageObjEnumerator chars = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_CHAR);
         while (chars.MoveNext()) {
             PageObj obj;
