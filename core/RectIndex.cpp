@@ -66,6 +66,7 @@ void CIntervalIndex::Insert(int nId, double dLo, double dHi)
 int CIntervalIndex::BuildOrder()
 {
     m_memo = Memo();
+    m_bBuilt = false;
     try {
         const size_t n = m_vEndpoints.size();
         const size_t nIds = static_cast<size_t>(m_nMaxId) + 1;
