@@ -370,7 +370,8 @@ int CQEVGeometricAnalyzer::FindWhitespace()
                 spare.pop_back();
                 return p;
             }
-            owned.emplace_back(new Candidate());
+            std::unique_ptr<Candidate> pNew(new Candidate());   // freed if the list cannot grow
+            owned.push_back(std::move(pNew));
             return owned.back().get();
         };
         auto recycle = [&](Candidate* p) {
