@@ -592,6 +592,49 @@ int CQEVCore::AnalyzeSections()
 }
 
 // ---------------------------------------------------------------------------
+// Page queries. Each loads the page first and answers the load code when it
+// cannot be loaded.
+// ---------------------------------------------------------------------------
+
+int CQEVCore::LoadPage(int nPage, CQEVPageStore** ppStore, CQEVPageModel** ppModel)
+{
+    *ppStore = nullptr;
+    *ppModel = nullptr;
+    CQEVPageStore* pStore = m_pSource ? CQEVPageStore::Current() : nullptr;
+    if (!pStore)
+        return QEV_E_FAIL;  // no document open on this core
+    CQEVProxyPage* pProxy = nullptr;
+    int nCode = pStore->GetPage(nPage, &pProxy);
+    if (nCode != QEV_OK)
+        return nCode;
+    CQEVPageModel* pModel = nullptr;
+    nCode = pStore->GetPageModel(nPage, &pModel);
+    if (nCode != QEV_OK)
+        return nCode;
+    if (!pModel)
+        return QEV_E_INVALIDARG;
+    *ppStore = pStore;
+    *ppModel = pModel;
+    return QEV_OK;
+}
+
+template <class TBody>
+int CQEVCore::WithPage(int nPage, TBody&& body)
+{
+    try {
+        CQEVPageStore* pStore = nullptr;
+        CQEVPageModel* pModel = nullptr;
+        int nCode = LoadPage(nPage, &pStore, &pModel);
+        if (nCode != QEV_OK)
+            return nCode;
+        CQEVPagePin pin(pStore, nPage);
+        return body(pStore, pModel);
+    } catch (const std::bad_alloc&) {
+        return QEV_E_OUTOFMEMORY;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Changing a page's read direction or type-page box
 //
 // Both rebuild the page from the source, so that nothing an earlier analysis
@@ -626,17 +669,11 @@ int CQEVCore::SetTypePageBox(int nPage, const QEVRect* pBox)
 {
     if (!pBox)
         return QEV_E_INVALIDARG;
-    try {
-        const QEVRect box = *pBox;
-        CQEVPageStore* pStore = nullptr;
-        CQEVPageModel* pModel = nullptr;
-        int nCode = LoadPage(nPage, &pStore, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
-        CQEVPagePin pin(pStore, nPage);
+    const QEVRect box = *pBox;
+    return WithPage(nPage, [&](CQEVPageStore* pStore, CQEVPageModel* pModel) -> int {
         const int nDirection = pModel->GetReadDirection();
         const uint32_t nStatus = pModel->GetStatus();
-        nCode = RebuildPage(pStore, nPage, &pModel);
+        int nCode = RebuildPage(pStore, nPage, &pModel);
         if (nCode != QEV_OK)
             return nCode;
         pModel->SetReadDirection(nDirection);
@@ -645,23 +682,15 @@ int CQEVCore::SetTypePageBox(int nPage, const QEVRect* pBox)
         pModel->AddStatus(PAGESTATUS_TYPEPAGEBOX);
         RerunPageStages(nPage, nStatus);
         return QEV_OK;
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    });
 }
 
 int CQEVCore::SetReadDirection(int nPage, int nDirection)
 {
-    try {
-        CQEVPageStore* pStore = nullptr;
-        CQEVPageModel* pModel = nullptr;
-        int nCode = LoadPage(nPage, &pStore, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
-        CQEVPagePin pin(pStore, nPage);
+    return WithPage(nPage, [&](CQEVPageStore* pStore, CQEVPageModel* pModel) -> int {
         const QEVRect typePageBox = pModel->GetTypePageBox();
         const uint32_t nStatus = pModel->GetStatus();
-        nCode = RebuildPage(pStore, nPage, &pModel);
+        int nCode = RebuildPage(pStore, nPage, &pModel);
         if (nCode != QEV_OK)
             return nCode;
         pModel->SetReadDirection(nDirection);
@@ -677,36 +706,7 @@ int CQEVCore::SetReadDirection(int nPage, int nDirection)
             pModel->SetTypePageBox(typePageBox);
         RerunPageStages(nPage, nStatus);
         return QEV_OK;
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Page queries. Each loads the page first and answers the load code when it
-// cannot be loaded.
-// ---------------------------------------------------------------------------
-
-int CQEVCore::LoadPage(int nPage, CQEVPageStore** ppStore, CQEVPageModel** ppModel)
-{
-    *ppStore = nullptr;
-    *ppModel = nullptr;
-    CQEVPageStore* pStore = m_pSource ? CQEVPageStore::Current() : nullptr;
-    if (!pStore)
-        return QEV_E_FAIL;  // no document open on this core
-    CQEVProxyPage* pProxy = nullptr;
-    int nCode = pStore->GetPage(nPage, &pProxy);
-    if (nCode != QEV_OK)
-        return nCode;
-    CQEVPageModel* pModel = nullptr;
-    nCode = pStore->GetPageModel(nPage, &pModel);
-    if (nCode != QEV_OK)
-        return nCode;
-    if (!pModel)
-        return QEV_E_INVALIDARG;
-    *ppStore = pStore;
-    *ppModel = pModel;
-    return QEV_OK;
+    });
 }
 
 int CQEVCore::GetPageType(int nPage, int* pType)
@@ -714,17 +714,10 @@ int CQEVCore::GetPageType(int nPage, int* pType)
     if (!pType)
         return QEV_E_INVALIDARG;
     *pType = 0;
-    try {
-        CQEVPageStore* pStore = nullptr;
-        CQEVPageModel* pModel = nullptr;
-        int nCode = LoadPage(nPage, &pStore, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
+    return WithPage(nPage, [&](CQEVPageStore*, CQEVPageModel* pModel) -> int {
         *pType = pModel->GetPageType();
         return QEV_OK;
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    });
 }
 
 int CQEVCore::GetReadDirection(int nPage, int* pDirection)
@@ -732,41 +725,26 @@ int CQEVCore::GetReadDirection(int nPage, int* pDirection)
     if (!pDirection)
         return QEV_E_INVALIDARG;
     *pDirection = 0;
-    try {
-        CQEVPageStore* pStore = nullptr;
-        CQEVPageModel* pModel = nullptr;
-        int nCode = LoadPage(nPage, &pStore, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
-        CQEVPagePin pin(pStore, nPage);
+    return WithPage(nPage, [&](CQEVPageStore* pStore, CQEVPageModel* pModel) -> int {
         if (!(pModel->GetStatus() & PAGESTATUS_READDIRECTION)) {
             // A direction that could not be decided is not an answer.
-            nCode = pStore->PrepareReadDirection(nPage);
+            int nCode = pStore->PrepareReadDirection(nPage);
             if (nCode != QEV_OK)
                 return nCode;
         }
         *pDirection = pModel->GetReadDirection();
         return QEV_OK;
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    });
 }
 
 int CQEVCore::GetTypePageBox(int nPage, QEVRect* pBox)
 {
     if (!pBox)
         return QEV_E_INVALIDARG;
-    try {
-        CQEVPageStore* pStore = nullptr;
-        CQEVPageModel* pModel = nullptr;
-        int nCode = LoadPage(nPage, &pStore, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
+    return WithPage(nPage, [&](CQEVPageStore*, CQEVPageModel* pModel) -> int {
         *pBox = pModel->GetTypePageBox();
         return QEV_OK;
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    });
 }
 
 const FontStyle* CQEVCore::GetMainNonLatinFont()
@@ -790,14 +768,9 @@ int CQEVCore::GetPageNode(int nPage, IQEVPageNode** ppNode)
     if (!ppNode)
         return QEV_E_INVALIDARG;
     *ppNode = nullptr;
-    try {
-        CQEVPageStore* pStore = nullptr;
-        CQEVPageModel* pModel = nullptr;
-        int nCode = LoadPage(nPage, &pStore, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
+    return WithPage(nPage, [&](CQEVPageStore*, CQEVPageModel* pModel) -> int {
         const int nRoot = pModel->GetRootHandle();
-        nCode = pModel->RefreshNode(nRoot);
+        int nCode = pModel->RefreshNode(nRoot);
         if (nCode != QEV_OK)
             return nCode;
         std::unique_ptr<IQEVPageNode> pNode(new CQEVPageNode(nPage, nRoot, CONTENT_ROOT));
@@ -806,9 +779,7 @@ int CQEVCore::GetPageNode(int nPage, IQEVPageNode** ppNode)
         pSlot = pNode.release();
         *ppNode = pSlot;
         return QEV_OK;
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    });
 }
 
 int CQEVCore::GetTOCEntryIterator(IQEVTOCEntryIterator** ppIterator)
@@ -887,16 +858,9 @@ int CQEVCore::GetObjectBoxes(int nPage, int nKind, int* pCount, QEVRect** ppBoxe
         return QEV_E_INVALIDARG;
     *pCount = 0;
     *ppBoxes = nullptr;
-    try {
-        CQEVPageStore* pStore = nullptr;
-        CQEVPageModel* pModel = nullptr;
-        int nCode = LoadPage(nPage, &pStore, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
+    return WithPage(nPage, [&](CQEVPageStore*, CQEVPageModel* pModel) -> int {
         return pModel->GetObjectBoxes(nKind, pCount, ppBoxes);
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    });
 }
 
 void CQEVCore::FreeRecords(void** ppRecords)
@@ -912,18 +876,10 @@ int CQEVCore::ExportPage(int nPage, const wchar_t* szPath)
 {
     if (!szPath)
         return QEV_E_INVALIDARG;
-    try {
-        CQEVPageStore* pStore = nullptr;
-        CQEVPageModel* pModel = nullptr;
-        int nCode = LoadPage(nPage, &pStore, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
-        CQEVPagePin pin(pStore, nPage);
+    return WithPage(nPage, [&](CQEVPageStore*, CQEVPageModel* pModel) -> int {
         TExporter exporter;
         return exporter.Export(szPath, pModel);
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    });
 }
 
 int CQEVCore::ExportLogicalXML(int nPage, const wchar_t* szPath)

@@ -149,6 +149,10 @@ private:
     // The open document's store and the page's model, loaded: 1 on a closed
     // core, 2 outside the document, else the load code.
     int LoadPage(int nPage, CQEVPageStore** ppStore, CQEVPageModel** ppModel);
+    // Loads and pins the page, then runs body(store, model); the load code,
+    // or 4 for an allocation failure anywhere inside, otherwise body's code.
+    template <class TBody>
+    int WithPage(int nPage, TBody&& body);
     // Rebuilds a page from the source, discarding what it had.
     int RebuildPage(CQEVPageStore* pStore, int nPage, CQEVPageModel** ppModel);
     template <class TExporter>

@@ -308,6 +308,18 @@ CQEVPageObjEnumerator CQEVPageModel::CreateObjEnumerator(int nStart, uint32_t nM
     return CQEVPageObjEnumerator(m_pTree.get(), NodeOf(nStart), nMask);
 }
 
+std::vector<QEVRect> CQEVPageModel::CollectBoxes(uint32_t nMask) const
+{
+    std::vector<QEVRect> boxes;
+    CQEVPageObjEnumerator objects = CreateObjEnumerator(GetRootHandle(), nMask);
+    while (objects.MoveNext()) {
+        PageObj obj;
+        objects.Current(&obj);
+        boxes.push_back(*obj.pContent->GetBox());
+    }
+    return boxes;
+}
+
 int CQEVPageModel::GetObjectBoxes(int nKind, int* pCount, QEVRect** ppBoxes) const
 {
     if (!pCount || !ppBoxes)
@@ -318,13 +330,7 @@ int CQEVPageModel::GetObjectBoxes(int nKind, int* pCount, QEVRect** ppBoxes) con
     if (nType == 0)
         return QEV_E_INVALIDARG;
     try {
-        std::vector<QEVRect> boxes;
-        CQEVPageObjEnumerator objects = CreateObjEnumerator(GetRootHandle(), nType);
-        while (objects.MoveNext()) {
-            PageObj obj;
-            objects.Current(&obj);
-            boxes.push_back(*obj.pContent->GetBox());
-        }
+        std::vector<QEVRect> boxes = CollectBoxes(nType);
         if (boxes.empty())
             return QEV_OK;
         QEVRect* pBoxes = new QEVRect[boxes.size()];

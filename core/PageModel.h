@@ -65,6 +65,10 @@ public:
     // handle names no node.
     CQEVPageObjEnumerator CreateObjEnumerator(int nStart, uint32_t nMask) const;
 
+    // GetBox of every object whose type is in the mask, in post-order from
+    // the root. Throws std::bad_alloc.
+    std::vector<QEVRect> CollectBoxes(uint32_t nMask) const;
+
     // Boxes of every object of one kind (0 to 8), in post-order from the root:
     // a new array released with delete[] (CQEVCore::FreeRecords), or null.
     int GetObjectBoxes(int nKind, int* pCount, QEVRect** ppBoxes) const;

@@ -52,12 +52,7 @@ int CQEVTester::LoadBoxes(int nPage, uint32_t nType, QEVRect* pBuffer, int* pCou
     if (nCode != QEV_OK)
         return nCode;
     try {
-        CQEVPageObjEnumerator objects = pModel->CreateObjEnumerator(pModel->GetRootHandle(), nType);
-        while (objects.MoveNext()) {
-            PageObj obj;
-            objects.Current(&obj);
-            m_objectBoxes.push_back(*obj.pContent->GetBox());
-        }
+        m_objectBoxes = pModel->CollectBoxes(nType);
     } catch (const std::bad_alloc&) {
         m_objectBoxes.clear();
         return QEV_E_OUTOFMEMORY;
@@ -144,12 +139,9 @@ int CQEVTester::GetTextlineBoxes(int nPage, QEVTextlineRecord* pBuffer, int* pCo
     if (nCode != QEV_OK)
         return nCode;
     try {
-        CQEVPageObjEnumerator lines = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_TEXTLINE);
-        while (lines.MoveNext()) {
-            PageObj obj;
-            lines.Current(&obj);
+        for (const QEVRect& box : pModel->CollectBoxes(CONTENT_TEXTLINE)) {
             QEVTextlineRecord record;
-            record.box = *obj.pContent->GetBox();
+            record.box = box;
             record.nWord = 0;
             m_textlines.push_back(record);
         }
