@@ -8,6 +8,18 @@
 #include "core/PageModel.h"
 #include "core/PageStore.h"
 
+CQEVSearchBudget MakeSearchBudget(double dCandidatesPerObstacle, double dTestsPerObstacle,
+                                  size_t nObstacles)
+{
+    // The base keeps small pages, which need relatively more candidates,
+    // clear of the budget.
+    const double dUnits = static_cast<double>(nObstacles) + 64.0;
+    CQEVSearchBudget budget;
+    budget.nCandidates = static_cast<uint64_t>(dCandidatesPerObstacle * dUnits);
+    budget.nTests = static_cast<uint64_t>(dTestsPerObstacle * dUnits);
+    return budget;
+}
+
 void CIntGrid::Init(uint32_t nCols, uint32_t nRows)
 {
     m_nCols = nCols;

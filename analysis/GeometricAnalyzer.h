@@ -47,7 +47,30 @@ struct CQEVWhitespaceParams {
     // Set by the page store per page.
     double m_dXTolerance = 0.0;         // page units; the page store uses 0.2 x the page width
     double m_dYTolerance = 0.0;         // page units; the page store uses 0.08 x the page height
+    // Search budgets. Both searches run until their queue is empty; on real
+    // pages that takes a dozen candidates and a few hundred obstacle and
+    // cover tests per glyph, and the cover finds a few dozen rectangles. A
+    // hostile layout (a staircase of glyphs across a huge page) makes the
+    // candidates explode, and hundreds of overlapping rectangles cut the
+    // grid into tens of thousands of regions. A search that reaches its
+    // budget stops and keeps the rectangles found so far (the largest come
+    // first).
+    double m_dMaxCandidatesPerObstacle = 64.0;        // cover candidates queued, per (glyph + 64)
+    double m_dMaxTestsPerObstacle = 2048.0;           // cover tests, per (glyph + 64)
+    size_t m_nMaxWhitespace = 128;                    // rectangles of the cover
+    double m_dRegionMaxCandidatesPerObstacle = 16.0;  // region candidates queued, per (obstacle + 64)
+    double m_dRegionMaxTestsPerObstacle = 256.0;      // region tests, per (obstacle + 64)
 };
+
+// What one whitespace search may spend before it stops.
+struct CQEVSearchBudget {
+    uint64_t nCandidates;   // candidates queued
+    uint64_t nTests;        // obstacles tested against candidates, and rectangles against results
+};
+
+// dCandidatesPerObstacle and dTestsPerObstacle times (nObstacles + 64).
+CQEVSearchBudget MakeSearchBudget(double dCandidatesPerObstacle, double dTestsPerObstacle,
+                                  size_t nObstacles);
 
 // The cell grid of the region pass: cols x rows cells, row by row; -1 marks
 // a whitespace cell, other values are component labels.
@@ -111,8 +134,10 @@ public:
     // whitespace candidate? (See WhitespaceCover.cpp.)
     bool AcceptRegion(const QEVRect& box, const QEVRect* const pSides[4]) const;
     // Does the whitespace found so far leave less than a fifth of the box
-    // uncovered?
-    bool IsMostlyCovered(const QEVRect& box) const;
+    // uncovered? The tests it makes are added to *pTests, when given, and it
+    // stops (answering false) once they pass nMaxTests.
+    bool IsMostlyCovered(const QEVRect& box, uint64_t* pTests = nullptr,
+                         uint64_t nMaxTests = UINT64_MAX) const;
 
     // Results and state, for the page store and tests.
     const QEVRect& GetGlyphBounds() const { return m_glyphBounds; }
@@ -150,17 +175,22 @@ private:
 
 // The area of the box that the covering rectangles leave uncovered, cutting
 // it piece by piece and ignoring parts not wider than dMinPartWidth or not
-// taller than dMinPartHeight (both strict).
+// taller than dMinPartHeight (both strict). Each piece met by a rectangle
+// and each rectangle counts one test in *pTests, when given; once they pass
+// nMaxTests the cutting stops and the pieces left count as uncovered (an
+// upper bound).
 double UncoveredArea(const QEVRect& box, const std::vector<QEVRect>& cover, double dMinPartWidth,
-                     double dMinPartHeight);
+                     double dMinPartHeight, uint64_t* pTests = nullptr,
+                     uint64_t nMaxTests = UINT64_MAX);
 
 // The whitespace search of the region-rectangle pass: obstacle-free
 // rectangles inside the bounds, at least dMinWidth wide and dMinHeight
 // tall, each covered by the earlier ones for at most dCoverage of its area,
 // in the order found. Obstacles are boxes (left <= right, bottom <= top).
-void FindWhitespaceRects(const QEVRect& bounds, const std::vector<const QEVRect*>& obstacles,
+// False when the search stopped at its budget.
+bool FindWhitespaceRects(const QEVRect& bounds, const std::vector<const QEVRect*>& obstacles,
                          double dMinWidth, double dMinHeight, double dCoverage,
-                         std::vector<QEVRect>* pResults);
+                         const CQEVSearchBudget& budget, std::vector<QEVRect>* pResults);
 
 // The obstacle test of that search: the obstacle overlaps the region on
 // both axes, or lies inside it as a zero-thickness rule (not on its edge).

@@ -40,6 +40,9 @@
 //     |      | <- on edge  |      |
 //     +------+    no       +------+
 //
+// Like the cover, the search stops early at its budget
+// (m_dRegionMaxCandidatesPerObstacle, m_dRegionMaxTestsPerObstacle).
+//
 // Parameters (CQEVWhitespaceParams): m_dRegionMinWidth, m_dRegionMinHeight,
 // m_dRegionCoverage, m_dRegionAspect.
 #include "analysis/GeometricAnalyzer.h"
@@ -276,7 +279,10 @@ int CQEVGeometricAnalyzer::PostProcessRects()
     std::vector<QEVRect> results;
     FindWhitespaceRects(m_glyphBounds, obstacles, m_params.m_dRegionMinWidth,
                         m_params.m_dRegionMinHeight * std::fabs(m_glyphBounds.top - m_glyphBounds.bottom),
-                        m_params.m_dRegionCoverage, &results);
+                        m_params.m_dRegionCoverage,
+                        MakeSearchBudget(m_params.m_dRegionMaxCandidatesPerObstacle,
+                                         m_params.m_dRegionMaxTestsPerObstacle, obstacles.size()),
+                        &results);
     std::vector<QEVRect> kept;
     for (const QEVRect& r : results) {
         double w = std::fabs(r.right - r.left), h = std::fabs(r.top - r.bottom);
@@ -306,14 +312,15 @@ bool IntersectsObstacle(const QEVRect* a, const QEVRect* b)
     return false;
 }
 
-void FindWhitespaceRects(const QEVRect& bounds, const std::vector<const QEVRect*>& obstacles,
+bool FindWhitespaceRects(const QEVRect& bounds, const std::vector<const QEVRect*>& obstacles,
                          double dMinWidth, double dMinHeight, double dCoverage,
-                         std::vector<QEVRect>* pResults)
+                         const CQEVSearchBudget& budget, std::vector<QEVRect>* pResults)
 {
     pResults->clear();
     std::vector<RegionCandidatePtr> heap;
     RegionLowerPriority order;
     uint64_t nSeq = 0;
+    uint64_t nTests = 0;
 
     // The obstacles are read many times: copies side by side instead of the
     // boxes of objects spread over the page model.
@@ -335,6 +342,7 @@ void FindWhitespaceRects(const QEVRect& bounds, const std::vector<const QEVRect*
             return;
         RegionCandidatePtr pSub(new RegionCandidate());
         pSub->box = box;
+        nTests += parent.obstacles.size();
         for (const QEVRect* o : parent.obstacles) {
             if (IntersectsObstacle(o, &box))
                 pSub->obstacles.push_back(o);
@@ -345,7 +353,8 @@ void FindWhitespaceRects(const QEVRect& bounds, const std::vector<const QEVRect*
         std::push_heap(heap.begin(), heap.end(), order);
     };
 
-    while (!heap.empty()) {
+    // nSeq counts the candidates queued.
+    while (!heap.empty() && nSeq <= budget.nCandidates && nTests <= budget.nTests) {
         std::pop_heap(heap.begin(), heap.end(), order);
         RegionCandidatePtr pCand = std::move(heap.back());
         heap.pop_back();
@@ -362,7 +371,11 @@ void FindWhitespaceRects(const QEVRect& bounds, const std::vector<const QEVRect*
         }
         if (!pPivot) {
             double dArea = std::fabs(box.right - box.left) * std::fabs(box.top - box.bottom);
-            if (UncoveredArea(box, *pResults, kCoordEps, kCoordEps) > (1.0 - dCoverage) * dArea)
+            const double dUncovered =
+                UncoveredArea(box, *pResults, kCoordEps, kCoordEps, &nTests, budget.nTests);
+            if (nTests > budget.nTests)
+                return false;   // the test did not finish: the candidate is left out
+            if (dUncovered > (1.0 - dCoverage) * dArea)
                 pResults->push_back(box);
             continue;
         }
@@ -372,4 +385,5 @@ void FindWhitespaceRects(const QEVRect& bounds, const std::vector<const QEVRect*
         addRegion(*pCand, QEVRect(box.left, box.top, box.right, p.top));      // above
         addRegion(*pCand, QEVRect(box.left, p.bottom, box.right, box.bottom)); // below
     }
+    return heap.empty();
 }

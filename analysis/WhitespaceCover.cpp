@@ -55,6 +55,12 @@
 // new side. Candidates and their lists are recycled, and the queue holds
 // small entries.
 //
+// Budget: the search stops early, keeping what it found, once it has queued
+// more candidates or made more obstacle and cover tests than the search
+// budget allows (m_dMaxCandidatesPerObstacle, m_dMaxTestsPerObstacle), or
+// has found m_nMaxWhitespace rectangles; real pages stay far below all
+// three.
+//
 // Parameters (CQEVWhitespaceParams): m_dTallGapFactor, m_dWideGapFactor,
 // m_dMinUncovered, m_dXTolerance, m_dYTolerance.
 #include "analysis/GeometricAnalyzer.h"
@@ -275,8 +281,9 @@ bool CQEVGeometricAnalyzer::AcceptRegion(const QEVRect& box, const QEVRect* cons
 // New parts go to the front of the list and are not cut by the same W
 // again; what is left is summed in list order.
 double UncoveredArea(const QEVRect& box, const std::vector<QEVRect>& cover, double dMinPartWidth,
-                     double dMinPartHeight)
+                     double dMinPartHeight, uint64_t* pTests, uint64_t nMaxTests)
 {
+    uint64_t nTests = pTests ? *pTests : 0;
     std::vector<QEVRect> pieces(1, box);
     std::vector<QEVRect> fronts, backs;
     auto keep = [&](double l, double t, double r, double b) {
@@ -284,10 +291,13 @@ double UncoveredArea(const QEVRect& box, const std::vector<QEVRect>& cover, doub
             fronts.push_back(QEVRect(l, t, r, b));
     };
     for (const QEVRect& w : cover) {
+        if (++nTests > nMaxTests)
+            break;
         QEVRect whole;
         RectIntersection(&w, &box, &whole);
         if (!IsValidRect(&whole))
             continue;   // misses every piece (they all lie inside the box)
+        nTests += pieces.size();
         fronts.clear();
         backs.clear();
         for (const QEVRect& p : pieces) {
@@ -306,6 +316,8 @@ double UncoveredArea(const QEVRect& box, const std::vector<QEVRect>& cover, doub
         pieces.insert(pieces.end(), fronts.rbegin(), fronts.rend());
         pieces.insert(pieces.end(), backs.begin(), backs.end());
     }
+    if (pTests)
+        *pTests = nTests;
     double dRemaining = 0.0;
     for (const QEVRect& p : pieces)
         dRemaining += Area(p);
@@ -313,9 +325,11 @@ double UncoveredArea(const QEVRect& box, const std::vector<QEVRect>& cover, doub
 }
 
 // Slivers no larger than a mean glyph do not count as uncovered.
-bool CQEVGeometricAnalyzer::IsMostlyCovered(const QEVRect& box) const
+bool CQEVGeometricAnalyzer::IsMostlyCovered(const QEVRect& box, uint64_t* pTests,
+                                            uint64_t nMaxTests) const
 {
-    double dUncovered = UncoveredArea(box, m_whitespace, m_dMeanGlyphWidth, m_dMeanGlyphHeight);
+    double dUncovered = UncoveredArea(box, m_whitespace, m_dMeanGlyphWidth, m_dMeanGlyphHeight,
+                                      pTests, nMaxTests);
     return m_params.m_dMinUncovered * Area(box) > dUncovered;
 }
 
@@ -381,6 +395,9 @@ int CQEVGeometricAnalyzer::FindWhitespace()
             spare.push_back(p);
         };
 
+        const CQEVSearchBudget budget = MakeSearchBudget(
+            m_params.m_dMaxCandidatesPerObstacle, m_params.m_dMaxTestsPerObstacle, nGlyphs);
+        uint64_t nTests = 0;
         std::vector<QueueEntry> heap;
         uint64_t nSeq = 0;
         LowerPriority order;
@@ -422,7 +439,7 @@ int CQEVGeometricAnalyzer::FindWhitespace()
             pOut[c] = scratch.data() + static_cast<size_t>(c) * (nGlyphs + 1);
         std::vector<uint32_t> found;
 
-        while (!heap.empty()) {
+        while (!heap.empty() && m_nCandidatesQueued <= budget.nCandidates && nTests <= budget.nTests) {
             std::pop_heap(heap.begin(), heap.end(), order);
             Candidate* pCand = heap.back().pCand;
             heap.pop_back();
@@ -432,8 +449,14 @@ int CQEVGeometricAnalyzer::FindWhitespace()
             const int nPivot = parent.bListed ? findPivot(parent.box, parent.obstacles.data(), parent.obstacles.size())
                                               : grid.Pivot(parent.box);
             if (nPivot < 0) {
-                if (!IsMostlyCovered(parent.box))
+                const bool bCovered = IsMostlyCovered(parent.box, &nTests, budget.nTests);
+                if (nTests > budget.nTests)
+                    break;  // the test did not finish: the candidate is left out
+                if (!bCovered) {
                     m_whitespace.push_back(parent.box);
+                    if (m_whitespace.size() >= m_params.m_nMaxWhitespace)
+                        break;
+                }
                 recycle(pCand);
                 continue;
             }
@@ -490,6 +513,7 @@ int CQEVGeometricAnalyzer::FindWhitespace()
                     grid.AppendOverlapping(subBox[c], pb, &found);
                     std::copy(found.begin(), found.end(), pOut[c]);
                     nCount[c] = found.size();
+                    nTests += found.size();
                 }
             } else if (bAnyListed && parent.bRoot) {
                 for (int c = 0; c < 4; ++c) {
@@ -503,6 +527,7 @@ int CQEVGeometricAnalyzer::FindWhitespace()
                         n += OverlapsStrictly(pGlyphs[pList[k]].box, box);
                     }
                     nCount[c] = n;
+                    nTests += parent.obstacles.size();
                 }
             } else if (bAnyListed) {
                 // Past the first candidate, every listed obstacle overlaps
@@ -537,6 +562,7 @@ int CQEVGeometricAnalyzer::FindWhitespace()
                 nCount[1] = n1;
                 nCount[2] = n2;
                 nCount[3] = n3;
+                nTests += parent.obstacles.size();
             }
 
             for (int c = 0; c < 4; ++c) {

@@ -183,7 +183,7 @@ public:
 private:
     void Step();
 
-    const CQEVContentTree* m_pTree;
+    [[maybe_unused]] const CQEVContentTree* m_pTree;
     uint32_t m_nTypeMask;
     CQEVContentTreeNode* m_pCurrent;      // null before the first step
     CQEVContentTreeNode* m_pStart;

@@ -184,23 +184,34 @@ int CQEVPageStore::EnsureLoaded(int nPage)
     if (!IsValidPage(nPage))
         return QEV_E_INVALIDARG;
     CQEVPageSlot& slot = m_slots[static_cast<size_t>(nPage - 1)];
-    if (slot.nState == PAGESTATE_INMEMORY) {
-        Touch(nPage);
+    try {
+        if (slot.nState == PAGESTATE_INMEMORY) {
+            Touch(nPage);
+            return QEV_OK;
+        }
+        // The page's entry in the order is made before anything changes: a
+        // page that is in memory and counted but not in the order could
+        // never be evicted, and the next eviction would find none.
+        std::list<int> entry(1, nPage);
+        // The page being loaded is not resident yet, so eviction cannot pick
+        // it; pinning it keeps a nested load (none today) from doing so
+        // either.
+        CQEVPagePin pin(this, nPage);
+        int nCode = EvictIfFull();
+        if (nCode != QEV_OK)
+            return nCode;
+        nCode = slot.nState == PAGESTATE_SWAPPED ? ReloadFromSwap(nPage) : LoadPage(nPage);
+        if (nCode != QEV_OK)
+            return nCode;
+        slot.nState = PAGESTATE_INMEMORY;
+        ++m_nInMemory;
+        m_lru.splice(m_lru.end(), entry);
+        slot.lruPos = std::prev(m_lru.end());
+        slot.bInLru = true;
         return QEV_OK;
+    } catch (const std::bad_alloc&) {
+        return QEV_E_OUTOFMEMORY;
     }
-    // The page being loaded is not resident yet, so eviction cannot pick it;
-    // pinning it keeps a nested load (none today) from doing so either.
-    CQEVPagePin pin(this, nPage);
-    int nCode = EvictIfFull();
-    if (nCode != QEV_OK)
-        return nCode;
-    nCode = slot.nState == PAGESTATE_SWAPPED ? ReloadFromSwap(nPage) : LoadPage(nPage);
-    if (nCode != QEV_OK)
-        return nCode;
-    slot.nState = PAGESTATE_INMEMORY;
-    ++m_nInMemory;
-    Touch(nPage);
-    return QEV_OK;
 }
 
 int CQEVPageStore::EvictIfFull()

@@ -23,6 +23,7 @@
 #include "core/SwapFolder.h"
 #include "xml/AttributeReaders.h"
 #include "xml/AttributeWriters.h"
+#include "xml/WIRPFileStream.h"
 #include "xml/XMLReader.h"
 #include "xml/XMLWriter.h"
 
@@ -1239,6 +1240,10 @@ int CQEVPageSwapFile::LoadPage(CQEVPageSlot* pSlot, int nPage)
         std::unique_ptr<CQEVPageModel> pModel(new CQEVPageModel());
         std::unique_ptr<CQEVPageRecords> pRecords(new CQEVPageRecords());
         nCode = pReader->Open(Utf8ToWString(strName.c_str()).c_str());
+        // The read window is an allocation like any other: its failure is
+        // the host's out of memory, not a stream code it cannot know.
+        if (nCode == WIRPSTREAM_E_NOWINDOW)
+            return QEV_E_OUTOFMEMORY;
         if (nCode != QEV_OK)
             return nCode;
         pModel->SetPageNumber(nPage);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/FontTable.h"
 #include "core/PageModel.h"
 #include "core/PageStore.h"
+#include "support/AllocFailure.h"
 #include "support/FakeSource.h"
+#include "support/PageDump.h"
 
 namespace {
 
@@ -236,4 +240,49 @@ TEST_F(PageStoreTest, StoredRecordsFollowTheSource)
     EXPECT_EQ(pRecords->paths[1].OpType, 2);
     EXPECT_EQ(pRecords->paths[1].Operand0, 1.5);
     EXPECT_EQ(pRecords->paths[1].Operand6, 7.5);
+}
+
+// Out of memory while a page comes back from its swap file and another goes
+// out to make room: the exchange answers 4 (not a code of the read stream
+// underneath), and a page is counted in memory exactly when it is in the
+// eviction order (a page counted but not in the order could never be
+// evicted, and every later load would fail). Both pages still come back as
+// they were.
+TEST_F(PageStoreTest, SwapExchangeUnderEveryAllocationFailure)
+{
+    CFakeSource source({TextPage(L"one"), TextPage(L"two")});
+    Open(&source);
+    m_pStore->SetCacheLimit(1);
+    auto dump = [&](int nPage) {
+        CQEVPageSlot* pSlot = m_pStore->GetSlot(nPage);
+        return DumpPage(pSlot->pModel, pSlot->pRecords);
+    };
+    ASSERT_EQ(m_pStore->EnsureLoaded(2), QEV_OK);
+    const std::string strTwo = dump(2);
+    ASSERT_EQ(m_pStore->EnsureLoaded(1), QEV_OK);    // page 2 out
+    const std::string strOne = dump(1);
+    for (long n = 0;; ++n) {
+        int nCode;
+        bool bRefused;
+        {
+            CAllocFailureGuard failing(n);
+            nCode = m_pStore->EnsureLoaded(2);
+            bRefused = AllocationWasRefused();
+        }
+        ASSERT_TRUE(nCode == QEV_OK || nCode == QEV_E_OUTOFMEMORY)
+            << "code " << nCode << " at allocation " << n;
+        int nResident = 0;
+        for (int nPage = 1; nPage <= 2; ++nPage)
+            nResident += State(nPage) == PAGESTATE_INMEMORY;
+        ASSERT_EQ(m_pStore->GetPagesInMemory(), nResident) << "at allocation " << n;
+        ASSERT_EQ(m_pStore->GetLruOrder().size(), static_cast<size_t>(nResident))
+            << "at allocation " << n;
+        ASSERT_EQ(m_pStore->EnsureLoaded(1), QEV_OK) << "at allocation " << n;
+        ASSERT_EQ(dump(1), strOne) << "at allocation " << n;
+        ASSERT_EQ(m_pStore->EnsureLoaded(2), QEV_OK) << "at allocation " << n;
+        ASSERT_EQ(dump(2), strTwo) << "at allocation " << n;
+        if (!bRefused)
+            break;
+        ASSERT_EQ(m_pStore->EnsureLoaded(1), QEV_OK);    // page 2 out again
+    }
 }

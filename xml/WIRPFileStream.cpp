@@ -20,7 +20,7 @@ const char kCannotOpen[] = "CWIRPFileStream -- Cannot open file!";
 enum {
     kRefused = 1,
     kBadArgument = 5,
-    kNoWindowMemory = 8,
+    kNoWindowMemory = WIRPSTREAM_E_NOWINDOW,
 };
 
 struct ModeSpec {

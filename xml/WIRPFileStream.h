@@ -36,6 +36,9 @@
 #include <memory>
 #include <string>
 
+// The code of an Open that cannot allocate the window.
+constexpr int WIRPSTREAM_E_NOWINDOW = 8;
+
 class IWIRPStream {
 public:
     virtual ~IWIRPStream() {}

@@ -5,7 +5,7 @@
 #include "core/PageModel.h"
 #include "core/PageStore.h"
 
-void CStoreTest::Open(CFakeSource* pSource)
+void CStoreTest::Open(IQEVDocumentSource* pSource)
 {
     CQEVPageStore::Release();
     CQEVFontTable::Release();

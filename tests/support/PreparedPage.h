@@ -17,7 +17,7 @@ class CQEVPageStore;
 // it (with the font table) after each test.
 class CStoreTest : public ::testing::Test {
 protected:
-    void Open(CFakeSource* pSource);
+    void Open(IQEVDocumentSource* pSource);
     void TearDown() override;
     // The page's model, loading it; null when it cannot be loaded.
     CQEVPageModel* Model(int nPage);
