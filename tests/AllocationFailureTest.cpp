@@ -60,7 +60,10 @@ bool IsWalk(int nStep)
 std::vector<FakePage> SmallDocument()
 {
     std::vector<FakePage> pages(2);
+    // Two columns, so that the cover finds a gutter and the grid two regions.
     pages[0].glyphs = GlyphsFromText({L"ab cd", L"ef"}, 72, 700);
+    std::vector<FakeGlyph> right = GlyphsFromText({L"gh", L"ij kl"}, 300, 700);
+    pages[0].glyphs.insert(pages[0].glyphs.end(), right.begin(), right.end());
     FakeImage image;
     image.box = QEVRect(72, 600, 120, 560);
     pages[0].images.push_back(image);
@@ -296,7 +299,7 @@ TEST(AllocationFailureTest, EveryAllocationOfASessionFailsInTurn)
     }
     ASSERT_GT(nTotal, 100);
     RecordProperty("allocations", static_cast<int>(nTotal));
-    ASSERT_NE(clean[STEP_WALK1].find("16 "), std::string::npos) << "page 1 has no text lines";
+    ASSERT_NE(clean[STEP_WALK1].find("\n  16 "), std::string::npos) << "page 1 has no text lines";
 
     long nFailedOperations = 0;
     for (long n = 0; n < nTotal; ++n) {

@@ -13,7 +13,8 @@
 # KOB_FUZZ_KEEP_CORPUS=1.
 #
 # Environment: KOB_FUZZ_BUILD (default build-fuzz), KOB_FUZZ_JOBS (parallel
-# fuzzing processes per target, default 1).
+# fuzzing processes per target, default 1), KOB_FUZZ_TMPDIR (the temporary
+# folder of the targets; default /dev/shm when writable, else $TMPDIR).
 set -eu
 cd "$(dirname "$0")/../.."
 
@@ -42,6 +43,13 @@ targets=${*:-source swap}
 # Sanitizer reports end the run with an error; leaks count.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# The targets make and remove dozens of files per input (swap files,
+# exports): on a memory file system, when there is one, that costs little.
+tmp=${KOB_FUZZ_TMPDIR:-}
+if [ -z "$tmp" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    tmp=/dev/shm
+fi
+[ -z "$tmp" ] || export TMPDIR="$tmp"
 
 for target in $targets; do
     fuzzer="$build/tests/fuzz/kob_fuzz_$target"
@@ -67,6 +75,7 @@ for target in $targets; do
     fi
 
     echo "run-fuzz: $target: $seconds seconds"
+    status=0
     # shellcheck disable=SC2086
     if [ "$jobs" -gt 1 ]; then
         "$fuzzer" $options -max_total_time="$seconds" -print_final_stats=1 \
@@ -75,7 +84,7 @@ for target in $targets; do
         "$fuzzer" $options -max_total_time="$seconds" -print_final_stats=1 \
             "$corpus" "tests/fuzz/corpus/$target" 2>"$artifacts/fuzz.log" || status=$?
     fi
-    if [ "${status:-0}" -ne 0 ]; then
+    if [ "$status" -ne 0 ]; then
         tail -n 80 "$artifacts/fuzz.log" >&2
         echo "run-fuzz: $target failed; the input is in $artifacts" >&2
         exit 1
