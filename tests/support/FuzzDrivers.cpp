@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "base/StringUtil.h"
+#include "core/FontTable.h"
+#include "core/PageContent.h"
 #include "core/PageModel.h"
 #include "core/PageStore.h"
 #include "core/PageSwapFile.h"
@@ -112,7 +114,7 @@ void ReadFont(const FontStyle* pStyle, WalkResult* pWalk)
         return;
     pWalk->dSum += pStyle->dSize + pStyle->dSize2 + pStyle->nId;
     if (const FontInfo* pFont = pStyle->pFont) {
-        pWalk->dSum += pFont->FontID + pFont->Word1 + pFont->Word2;
+        pWalk->dSum += static_cast<double>(pFont->FontID) + pFont->Word1 + pFont->Word2;
         if (pFont->Name)
             pWalk->dSum += static_cast<double>(std::wcslen(pFont->Name));
         if (pFont->Name2)
@@ -144,7 +146,7 @@ void WalkNode(IQEVPageNode* pNode, uint32_t nParentType, int nDepth, WalkResult*
     case CONTENT_CHAR: {
         IQEVPageCharNode* pChar = static_cast<IQEVPageCharNode*>(pNode);
         ReadFont(pChar->GetFont(), pWalk);
-        pWalk->dSum += pChar->GetID() + pChar->GetOffset();
+        pWalk->dSum += static_cast<double>(pChar->GetID()) + pChar->GetOffset();
         pClip = pChar->GetClipBox();
         ++pWalk->nChars;
         if (nParentType != CONTENT_TEXTLINE)
@@ -172,7 +174,7 @@ void WalkNode(IQEVPageNode* pNode, uint32_t nParentType, int nDepth, WalkResult*
     }
     case CONTENT_PARA: {
         IQEVPageParaNode* pPara = static_cast<IQEVPageParaNode*>(pNode);
-        pWalk->dSum += pPara->GetParaType() + pPara->GetIndentLevel();
+        pWalk->dSum += static_cast<double>(pPara->GetParaType()) + pPara->GetIndentLevel();
         ReadFont(pPara->GetChineseFont(), pWalk);
         ReadFont(pPara->GetLatinFont(), pWalk);
         break;
@@ -324,6 +326,37 @@ void ExportPage(IQEVCore* pCore, int nPage, const CScratchFolder& folder, const 
         pFaults->Add(OnPage("a physical export succeeded without a file", nPage));
 }
 
+// The document's sections, read to their ends.
+void QuerySections(IQEVCore* pCore, CFaults* pFaults)
+{
+    CheckCode(pFaults, "AnalyzeSections", 0, pCore->AnalyzeSections());
+    IQEVSectionIterator* pSections = nullptr;
+    int nCode = pCore->GetSectionIterator(&pSections);
+    CheckCode(pFaults, "GetSectionIterator", 0, nCode);
+    size_t nSeen = 0;
+    double dSum = 0.0;
+    while (nCode == QEV_OK && pSections && pSections->HasNext()) {
+        IQEVSection* pSection = nullptr;
+        if (pSections->Next(&pSection) != QEV_OK || !pSection)
+            break;
+        if (++nSeen > kMaxWalkNodes) {
+            pFaults->Add("the section iterator does not end");
+            break;
+        }
+        const wchar_t* szName = pSection->GetName();
+        const wchar_t* szEnd = pSection->GetEndText();
+        if (!szName || !szEnd) {
+            pFaults->Add("a section answered a null text");
+            break;
+        }
+        dSum += static_cast<double>(std::wcslen(szName) + std::wcslen(szEnd)) +
+                static_cast<double>(pSection->GetLevel()) + pSection->GetStartPage() +
+                pSection->GetEndPage();
+    }
+    if (std::isnan(dSum))
+        dSum = 0.0;
+}
+
 // Characters the library must keep: one per glyph with a usable box.
 size_t ExpectedChars(const FuzzPage& page)
 {
@@ -408,6 +441,8 @@ void RunDocument(IQEVCore* pCore, IQEVTester* pTester, const FuzzDocument& doc,
     }
     if (progress.Calls() > 10000000)
         pFaults->Add("the progress pump does not end");
+    if (!pFaults->Any())
+        QuerySections(pCore, pFaults);
 
     // A page that goes out to its swap file and comes back is the same page.
     if (nPages == 2 && !pFaults->Any()) {
@@ -695,6 +730,7 @@ void UseLoadedPage(CSwapFixture* pFixture, CFaults* pFaults)
     ExportPage(pCore, 1, pFixture->Folder(), "1", &strLog, &strPhy, pFaults);
     int nValue = 0;
     CheckCode(pFaults, "GetReadDirection", 1, pCore->GetReadDirection(1, &nValue));
+    QuerySections(pCore, pFaults);
     if (std::isnan(dSum + walk.dSum))
         dSum = 0.0;
 }
@@ -883,6 +919,74 @@ std::vector<std::pair<std::string, std::string> > MakeSourceSeeds()
     return seeds;
 }
 
+namespace {
+
+// Moves the node under a new parent, at the end.
+void Move(CQEVPageModel* pModel, int nNode, int nParent)
+{
+    if (nNode && nParent && pModel->Unlink(nNode) == QEV_OK)
+        pModel->AddChild(nParent, nNode);
+}
+
+int NewNode(CQEVPageModel* pModel, uint32_t nType, int nParent)
+{
+    int nHandle = 0;
+    if (pModel->CreateNode(&nHandle, nType) == QEV_OK && nParent)
+        pModel->AddChild(nParent, nHandle);
+    return nHandle;
+}
+
+// Gives a prepared page one node of every composite type that analyses
+// which this build lacks would make (body, paragraph, table, caption,
+// figure, path group, table-of-contents entry and item, formulas,
+// decoration), so that the swap seeds show the loader every element.
+void DressPage(CQEVPageModel* pModel)
+{
+    const int nRoot = pModel->GetRootHandle();
+    std::vector<int> lines, leaves;
+    for (int h = pModel->GetFirstChild(nRoot); h; h = pModel->GetNextSibling(h)) {
+        const uint32_t nType = pModel->GetContent(h)->GetType();
+        (nType == CONTENT_TEXTLINE ? lines : leaves).push_back(h);
+    }
+    const int nBody = NewNode(pModel, CONTENT_BODY, nRoot);
+    const int nPara = NewNode(pModel, CONTENT_PARA, nBody);
+    if (CQEVPagePara* pPara = static_cast<CQEVPagePara*>(pModel->GetContent(nPara))) {
+        const FontStyle* pStyle = CQEVFontTable::Instance()->GetStyleById(1);
+        pPara->SetChineseFont(pStyle);
+        pPara->SetLatinFont(pStyle);
+        pPara->SetParaType(2);
+        pPara->SetIndentLevel(1);
+    }
+    const int nTable = NewNode(pModel, CONTENT_TABLE, nBody);
+    if (CQEVPageTable* pTable = static_cast<CQEVPageTable*>(pModel->GetContent(nTable)))
+        pTable->SetTitle(L"Table <1> & \"2\"");
+    const int nCaption = NewNode(pModel, CONTENT_TEXTCAPTION, nBody);
+    const int nEntry = NewNode(pModel, CONTENT_TOCENTRY, nBody);
+    if (CQEVPageTOCEntry* pEntry = static_cast<CQEVPageTOCEntry*>(pModel->GetContent(nEntry))) {
+        pEntry->SetDstPage(2);
+        pEntry->SetDstObj(1);
+    }
+    const int nItem = NewNode(pModel, CONTENT_TOCITEM, nEntry);
+    if (CQEVPageTOCItem* pItem = static_cast<CQEVPageTOCItem*>(pModel->GetContent(nItem)))
+        pItem->SetItemType(1);
+    NewNode(pModel, CONTENT_FORMULA, nBody);
+    NewNode(pModel, CONTENT_FORMULAEM, nPara);
+    const int nFigure = NewNode(pModel, CONTENT_COMPIMAGE, nBody);
+    if (CQEVPageCompImage* pFigure = static_cast<CQEVPageCompImage*>(pModel->GetContent(nFigure)))
+        pFigure->SetImageType(3);
+    const int nPaths = NewNode(pModel, CONTENT_PATHLINE, nBody);
+    NewNode(pModel, CONTENT_PATHNONLINE, nBody);
+    const int nDeco = NewNode(pModel, CONTENT_DECO, nRoot);
+    const int nTargets[] = {nPara, nTable, nCaption, nItem, nDeco};
+    for (size_t i = 0; i < lines.size(); ++i)
+        Move(pModel, lines[i], nTargets[i % 5]);
+    for (int h : leaves)
+        Move(pModel, h, pModel->GetContent(h)->GetType() == CONTENT_IMAGE ? nFigure : nPaths);
+    pModel->RefreshNode(nRoot);
+}
+
+}  // namespace
+
 std::vector<std::pair<std::string, std::string> > MakeSwapSeeds()
 {
     std::vector<std::pair<std::string, std::string> > seeds;
@@ -904,6 +1008,14 @@ std::vector<std::pair<std::string, std::string> > MakeSwapSeeds()
                                        kNames[nPage - 1],
                                    strBytes);
         }
+        if (!bPrepare)
+            continue;
+        // Page 1 again, dressed in every composite type, goes out once more.
+        DressPage(fixture.Store()->GetSlot(1)->pModel);
+        fixture.Store()->EnsureLoaded(2);
+        std::string strBytes;
+        if (ReadFileBytes(fixture.SwapFileName(1), &strBytes))
+            seeds.emplace_back(std::string("dressed-") + kNames[0], strBytes);
     }
     return seeds;
 }
