@@ -86,6 +86,8 @@ bool CGlyphCentreGrid::Build(const std::vector<CoverGlyph>& glyphs)
         const double dGrow = std::sqrt(dCols * dRows / static_cast<double>(nMaxCells)) * 1.01;
         dWidth *= dGrow;
         dHeight *= dGrow;
+        if (!std::isfinite(dWidth) || !std::isfinite(dHeight))
+            return false;   // cells of near the largest double: no grid can help
     }
     m_dPerWidth = 1.0 / dWidth;     // (a first guess only: the edges decide)
     m_dPerHeight = 1.0 / dHeight;
@@ -95,6 +97,10 @@ bool CGlyphCentreGrid::Build(const std::vector<CoverGlyph>& glyphs)
     m_yEdges.resize(m_nRows + 1);
     for (size_t j = 0; j <= m_nRows; ++j)
         m_yEdges[j] = y0 + static_cast<double>(j) * dHeight;
+    if (!std::isfinite(m_xEdges.back()) || !std::isfinite(m_yEdges.back())) {
+        m_nCols = m_nRows = 0;
+        return false;
+    }
 
     // Large glyphs aside; the others into their centre's cell, in index
     // order.
@@ -139,8 +145,10 @@ size_t CGlyphCentreGrid::Column(double x) const
 {
     if (!(x >= m_xEdges[1]))
         return 0;
-    double dGuess = std::min((x - m_xEdges[0]) * m_dPerWidth, static_cast<double>(m_nCols - 1));
-    size_t k = static_cast<size_t>(dGuess);
+    // The guess is clamped so that a coordinate past the grid (or one at
+    // infinity) starts at the last cell.
+    const double dGuess = (x - m_xEdges[0]) * m_dPerWidth;
+    size_t k = dGuess < static_cast<double>(m_nCols - 1) ? static_cast<size_t>(dGuess) : m_nCols - 1;
     while (k > 0 && x < m_xEdges[k])
         --k;
     while (k + 1 < m_nCols && x >= m_xEdges[k + 1])
@@ -152,8 +160,10 @@ size_t CGlyphCentreGrid::Row(double y) const
 {
     if (!(y >= m_yEdges[1]))
         return 0;
-    double dGuess = std::min((y - m_yEdges[0]) * m_dPerHeight, static_cast<double>(m_nRows - 1));
-    size_t k = static_cast<size_t>(dGuess);
+    // The guess is clamped so that a coordinate past the grid (or one at
+    // infinity) starts at the last cell.
+    const double dGuess = (y - m_yEdges[0]) * m_dPerHeight;
+    size_t k = dGuess < static_cast<double>(m_nRows - 1) ? static_cast<size_t>(dGuess) : m_nRows - 1;
     while (k > 0 && y < m_yEdges[k])
         --k;
     while (k + 1 < m_nRows && y >= m_yEdges[k + 1])

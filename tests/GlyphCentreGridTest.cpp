@@ -104,3 +104,34 @@ TEST(GlyphCentreGridTest, RefusesCentresThatAreNotNumbers)
     ASSERT_TRUE(grid.Build({Glyph(QEVRect(10, 10, 0, 0))}));
     EXPECT_EQ(grid.Pivot(QEVRect(-100, 100, 100, -100)), -1);
 }
+
+// Glyphs near the largest double, spread far apart: growing the cells to
+// keep their number down would make them infinite, which no grid survives.
+TEST(GlyphCentreGridTest, RefusesCellsThatWouldGrowPastTheLargestDouble)
+{
+    std::vector<CoverGlyph> glyphs;
+    for (int k = 0; k < 3; ++k) {
+        const double y = k * 5e301;
+        glyphs.push_back(Glyph(QEVRect(-8e307, y + 1e290, 8e307, y)));
+    }
+    CGlyphCentreGrid grid;
+    EXPECT_FALSE(grid.Build(glyphs));
+}
+
+TEST(GlyphCentreGridTest, BoxesReachingInfinityFindEveryOverlappingGlyph)
+{
+    const double kInf = std::numeric_limits<double>::infinity();
+    std::vector<CoverGlyph> glyphs;
+    for (int k = 0; k < 50; ++k)
+        glyphs.push_back(Glyph(QEVRect(k * 12.0, 20.0 + k, k * 12.0 + 10, 10.0 + k)));
+    CGlyphCentreGrid grid;
+    ASSERT_TRUE(grid.Build(glyphs));
+    const QEVRect box(100, kInf, kInf, 15);
+    std::vector<uint32_t> found, expected;
+    grid.AppendOverlapping(box, box, &found);
+    for (size_t g = 0; g < glyphs.size(); ++g)
+        if (OverlapsStrictly(glyphs[g].box, box))
+            expected.push_back(static_cast<uint32_t>(g));
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(grid.Pivot(box), WalkPivot(glyphs, box));
+}
