@@ -206,13 +206,16 @@ int CGlyphCentreGrid::PivotByWalk(const QEVRect& box) const
     return nPivot;
 }
 
-int CGlyphCentreGrid::Pivot(const QEVRect& box) const
+int CGlyphCentreGrid::Pivot(const QEVRect& box, uint64_t* pCost) const
 {
     if (m_entries.empty() && m_large.empty())
         return -1;
     const double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-    if (!std::isfinite(cx) || !std::isfinite(cy))
+    if (!std::isfinite(cx) || !std::isfinite(cy)) {
+        if (pCost)
+            *pCost += m_pGlyphs->size();
         return PivotByWalk(box);
+    }
 
     // Every glyph's distance is a number here, so the walk's answer is the
     // least (distance, index).
@@ -228,16 +231,21 @@ int CGlyphCentreGrid::Pivot(const QEVRect& box) const
             dBest = d;
         }
     };
+    uint64_t nCost = m_large.size();
     for (uint32_t g : m_large)
         consider((*m_pGlyphs)[g], g);
-    if (m_entries.empty())
+    if (m_entries.empty()) {
+        if (pCost)
+            *pCost += nCost;
         return nPivot;
+    }
 
     const CellRange reach = Reach(box);
     const size_t ic = Column(cx), jc = Row(cy);
     QEV_ASSERT(ic >= reach.i0 && ic <= reach.i1 && jc >= reach.j0 && jc <= reach.j1);
     auto scanCell = [&](size_t i, size_t j) {
         const size_t nCell = j * m_nCols + i;
+        nCost += 1 + m_cellFirst[nCell + 1] - m_cellFirst[nCell];
         for (uint32_t k = m_cellFirst[nCell]; k < m_cellFirst[nCell + 1]; ++k)
             consider(m_entries[k].glyph, m_entries[k].nIndex);
     };
@@ -285,12 +293,16 @@ int CGlyphCentreGrid::Pivot(const QEVRect& box) const
                 break;
         }
     }
+    if (pCost)
+        *pCost += nCost;
     return nPivot;
 }
 
-void CGlyphCentreGrid::AppendOverlapping(const QEVRect& box, const QEVRect& other, std::vector<uint32_t>* pOut) const
+void CGlyphCentreGrid::AppendOverlapping(const QEVRect& box, const QEVRect& other, std::vector<uint32_t>* pOut,
+                                         uint64_t* pCost) const
 {
     const size_t nOld = pOut->size();
+    uint64_t nCost = m_large.size();
     for (uint32_t g : m_large) {
         const QEVRect& r = (*m_pGlyphs)[g].box;
         if (OverlapsStrictly(r, box) && OverlapsStrictly(r, other))
@@ -301,6 +313,7 @@ void CGlyphCentreGrid::AppendOverlapping(const QEVRect& box, const QEVRect& othe
         for (size_t j = reach.j0; j <= reach.j1; ++j) {
             for (size_t i = reach.i0; i <= reach.i1; ++i) {
                 const size_t nCell = j * m_nCols + i;
+                nCost += 1 + m_cellFirst[nCell + 1] - m_cellFirst[nCell];
                 for (uint32_t k = m_cellFirst[nCell]; k < m_cellFirst[nCell + 1]; ++k) {
                     const QEVRect& r = m_entries[k].glyph.box;
                     if (OverlapsStrictly(r, box) && OverlapsStrictly(r, other))
@@ -310,4 +323,6 @@ void CGlyphCentreGrid::AppendOverlapping(const QEVRect& box, const QEVRect& othe
         }
     }
     std::sort(pOut->begin() + static_cast<std::ptrdiff_t>(nOld), pOut->end());
+    if (pCost)
+        *pCost += nCost;
 }

@@ -64,11 +64,14 @@ public:
 
     // Among the glyphs overlapping the box strictly, the one whose centre
     // is nearest the box's centre (squared distance), the lowest index on
-    // equal distances; -1 when none overlaps.
-    int Pivot(const QEVRect& box) const;
+    // equal distances; -1 when none overlaps. Both questions add the cells
+    // and glyphs they looked at to *pCost, when given, so that a search
+    // can keep to its budget.
+    int Pivot(const QEVRect& box, uint64_t* pCost = nullptr) const;
 
     // Appends, ascending, the glyphs that overlap both boxes strictly.
-    void AppendOverlapping(const QEVRect& box, const QEVRect& other, std::vector<uint32_t>* pOut) const;
+    void AppendOverlapping(const QEVRect& box, const QEVRect& other, std::vector<uint32_t>* pOut,
+                           uint64_t* pCost = nullptr) const;
 
 private:
     struct Entry {

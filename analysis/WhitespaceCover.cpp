@@ -447,7 +447,7 @@ int CQEVGeometricAnalyzer::FindWhitespace()
                 __builtin_prefetch(heap.front().pCand);     // the next one, while this one is split
             const Candidate& parent = *pCand;
             const int nPivot = parent.bListed ? findPivot(parent.box, parent.obstacles.data(), parent.obstacles.size())
-                                              : grid.Pivot(parent.box);
+                                              : grid.Pivot(parent.box, &nTests);
             if (nPivot < 0) {
                 const bool bCovered = IsMostlyCovered(parent.box, &nTests, budget.nTests);
                 if (nTests > budget.nTests)
@@ -510,10 +510,9 @@ int CQEVGeometricAnalyzer::FindWhitespace()
                     if (!bKept[c] || !bSubListed[c])
                         continue;
                     found.clear();
-                    grid.AppendOverlapping(subBox[c], pb, &found);
+                    grid.AppendOverlapping(subBox[c], pb, &found, &nTests);
                     std::copy(found.begin(), found.end(), pOut[c]);
                     nCount[c] = found.size();
-                    nTests += found.size();
                 }
             } else if (bAnyListed && parent.bRoot) {
                 for (int c = 0; c < 4; ++c) {

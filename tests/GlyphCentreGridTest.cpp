@@ -135,3 +135,28 @@ TEST(GlyphCentreGridTest, BoxesReachingInfinityFindEveryOverlappingGlyph)
     EXPECT_EQ(found, expected);
     EXPECT_EQ(grid.Pivot(box), WalkPivot(glyphs, box));
 }
+
+// The cover's budget sees the cells a question walks: a strip between two
+// rows of a lattice whose only overlapping glyph sits at its far end makes
+// the pivot search ring out across the whole row of cells.
+TEST(GlyphCentreGridTest, QuestionsCountTheCellsTheyWalk)
+{
+    std::vector<CoverGlyph> glyphs;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j)
+            glyphs.push_back(Glyph(QEVRect(i * 20.0, j * 20.0 + 10, i * 20.0 + 10, j * 20.0)));
+    glyphs.push_back(Glyph(QEVRect(800, 400, 810, 390)));
+    CGlyphCentreGrid grid;
+    ASSERT_TRUE(grid.Build(glyphs));
+    const QEVRect strip(-5, 396, 805, 394);
+    uint64_t nCost = 0;
+    EXPECT_EQ(grid.Pivot(strip, &nCost), static_cast<int>(glyphs.size() - 1));
+    EXPECT_GE(nCost, 40u);
+
+    const QEVRect all(-5, 805, 815, -5);
+    std::vector<uint32_t> found;
+    uint64_t nListCost = 0;
+    grid.AppendOverlapping(all, all, &found, &nListCost);
+    EXPECT_EQ(found.size(), glyphs.size());
+    EXPECT_GE(nListCost, glyphs.size());
+}
