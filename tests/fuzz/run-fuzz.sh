@@ -89,5 +89,5 @@ for target in $targets; do
         echo "run-fuzz: $target failed; the input is in $artifacts" >&2
         exit 1
     fi
-    grep -E "^(#[0-9]+ +DONE|stat::)" "$artifacts/fuzz.log" || tail -n 3 "$artifacts/fuzz.log"
+    grep -E "^(#[0-9]+[[:space:]]+DONE|stat::)" "$artifacts/fuzz.log" || tail -n 3 "$artifacts/fuzz.log"
 done
