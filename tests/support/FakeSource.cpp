@@ -1,5 +1,7 @@
 #include "support/FakeSource.h"
 
+#include <utility>
+
 namespace {
 bool HasValidBox(const QEVRect& r)
 {
@@ -8,6 +10,40 @@ bool HasValidBox(const QEVRect& r)
     return w > 1e-6 && h > 1e-6;
 }
 }  // namespace
+
+std::vector<FakeGlyph> Transposed(std::vector<FakeGlyph> glyphs)
+{
+    for (FakeGlyph& g : glyphs) {
+        const QEVRect r = g.box;
+        g.box = QEVRect(r.bottom, r.right, r.top, r.left);
+        std::swap(g.size, g.size2);
+    }
+    return glyphs;
+}
+
+void Append(std::vector<FakeGlyph>* pA, const std::vector<FakeGlyph>& b)
+{
+    pA->insert(pA->end(), b.begin(), b.end());
+}
+
+PhyText MakeTextRecord(const FakeGlyph& g, int nSeq)
+{
+    PhyText t = PhyText();
+    t.ObjIndex = g.objIndex;
+    t.Offset = g.offset;
+    t.Seq = nSeq;
+    t.wcUnicode = static_cast<uint16_t>(g.code);
+    t.XPos = g.box.left;
+    t.YPos = g.baseLine;
+    t.BaseLine = g.baseLine;
+    t.BBox = g.box;
+    t.ClipBox = g.clip;
+    t.LeafClipBox = g.leafClip;
+    t.FontID = g.font;
+    t.FontSize = g.size;
+    t.FontSize2 = g.size2;
+    return t;
+}
 
 std::vector<FakeGlyph> GlyphsFromText(const std::vector<std::wstring>& rows, double dLeft,
                                       double dTop, double dCharWidth, double dLineHeight,
@@ -77,21 +113,7 @@ int CFakeSource::GetPageObjects(int nPage, QEVFontList** ppFonts, QEVTextList** 
         seqs[i] = HasValidBox(page.glyphs[i].box) ? nSeq++ : -1;
     for (size_t i = page.glyphs.size(); i-- > 0;) {
         const FakeGlyph& g = page.glyphs[i];
-        PhyText t = PhyText();
-        t.ObjIndex = g.objIndex;
-        t.Offset = g.offset;
-        t.Seq = seqs[i];
-        t.wcUnicode = static_cast<uint16_t>(g.code);
-        t.XPos = g.box.left;
-        t.YPos = g.baseLine;
-        t.BaseLine = g.baseLine;
-        t.BBox = g.box;
-        t.ClipBox = g.clip;
-        t.LeafClipBox = g.leafClip;
-        t.FontID = g.font;
-        t.FontSize = g.size;
-        t.FontSize2 = g.size2;
-        m_texts.push_back(t);
+        m_texts.push_back(MakeTextRecord(g, seqs[i]));
         m_textNodes.push_back(QEVTextList{&m_texts.back(), *ppTexts});
         *ppTexts = &m_textNodes.back();
     }

@@ -72,6 +72,16 @@ std::vector<FakeGlyph> GlyphsFromText(const std::vector<std::wstring>& rows, dou
                                       double dTop, double dCharWidth = 6.0,
                                       double dLineHeight = 12.0, double dSize = 10.0);
 
+// The glyphs mirrored across the diagonal (x and y exchanged): rows of
+// text become columns.
+std::vector<FakeGlyph> Transposed(std::vector<FakeGlyph> glyphs);
+
+// Appends b to a.
+void Append(std::vector<FakeGlyph>* pA, const std::vector<FakeGlyph>& b);
+
+// The character record a source hands over for the glyph, with its Seq.
+PhyText MakeTextRecord(const FakeGlyph& g, int nSeq);
+
 class CFakeSource : public IQEVDocumentSource {
 public:
     CFakeSource() = default;

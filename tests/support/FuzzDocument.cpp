@@ -587,21 +587,7 @@ FuzzPage FuzzPageFromFake(const FakePage& page)
     }
     int nSeq = 0;
     for (const FakeGlyph& g : page.glyphs) {
-        PhyText t = PhyText();
-        t.ObjIndex = g.objIndex;
-        t.Offset = g.offset;
-        t.Seq = HasValidBox(g.box) ? nSeq++ : -1;
-        t.wcUnicode = static_cast<uint16_t>(g.code);
-        t.XPos = g.box.left;
-        t.YPos = g.baseLine;
-        t.BaseLine = g.baseLine;
-        t.BBox = g.box;
-        t.ClipBox = g.clip;
-        t.LeafClipBox = g.leafClip;
-        t.FontID = g.font;
-        t.FontSize = g.size;
-        t.FontSize2 = g.size2;
-        out.texts.push_back(t);
+        out.texts.push_back(MakeTextRecord(g, HasValidBox(g.box) ? nSeq++ : -1));
     }
     for (const FakeImage& i : page.images) {
         PhyImage image;

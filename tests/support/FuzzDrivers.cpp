@@ -505,26 +505,6 @@ std::string RunSourceInput(const uint8_t* pData, size_t nSize)
 // The swap target
 // ---------------------------------------------------------------------------
 
-namespace {
-
-void Append(std::vector<FakeGlyph>* pA, const std::vector<FakeGlyph>& b)
-{
-    pA->insert(pA->end(), b.begin(), b.end());
-}
-
-// Rows of text become columns: x and y exchanged.
-std::vector<FakeGlyph> Transposed(std::vector<FakeGlyph> glyphs)
-{
-    for (FakeGlyph& g : glyphs) {
-        const QEVRect r = g.box;
-        g.box = QEVRect(r.bottom, r.right, r.top, r.left);
-        std::swap(g.size, g.size2);
-    }
-    return glyphs;
-}
-
-}  // namespace
-
 std::vector<FakePage> SwapFixturePages()
 {
     std::vector<FakePage> pages(3);

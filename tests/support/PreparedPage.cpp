@@ -89,17 +89,3 @@ std::vector<uint32_t> RootChildTypes(const CQEVPageModel* pModel)
     return ::testing::AssertionSuccess();
 }
 
-std::vector<FakeGlyph> Transposed(std::vector<FakeGlyph> glyphs)
-{
-    for (FakeGlyph& g : glyphs) {
-        const QEVRect r = g.box;
-        g.box = QEVRect(r.bottom, r.right, r.top, r.left);
-        std::swap(g.size, g.size2);
-    }
-    return glyphs;
-}
-
-void Append(std::vector<FakeGlyph>* pA, const std::vector<FakeGlyph>& b)
-{
-    pA->insert(pA->end(), b.begin(), b.end());
-}

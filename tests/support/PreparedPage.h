@@ -40,11 +40,4 @@ std::vector<uint32_t> RootChildTypes(const CQEVPageModel* pModel);
 // children.
 ::testing::AssertionResult EveryCharOnOneLine(const CQEVPageModel* pModel);
 
-// The glyphs mirrored across the diagonal (x and y exchanged): rows of
-// text become columns.
-std::vector<FakeGlyph> Transposed(std::vector<FakeGlyph> glyphs);
-
-// Appends b to a.
-void Append(std::vector<FakeGlyph>* pA, const std::vector<FakeGlyph>& b);
-
 #endif
