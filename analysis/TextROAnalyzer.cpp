@@ -6,7 +6,10 @@
 // them along it is small against their size. Each character asks the
 // region's rectangle index for the characters near its search box (its box
 // grown by 1.4 sizes along the line and 0.2 across), and joined pairs are
-// merged in a disjoint set; each set is one line.
+// merged in a disjoint set; each set is one line. (Joined characters
+// overlap across the line, so the query itself leaves out a positive reach
+// across: it would only add the neighbouring lines' characters, which
+// never join.)
 //
 //     horizontal:    +--+ +--+   +--+          overlap across > 0.3 x thinner
 //                    |Th| |e |   |ca|          gap along      < 2.5 x smaller size
@@ -153,16 +156,19 @@ int CQEVTextROAnalyzer::BuildLines(CQEVPageModel* pPage, int nRegion, int nDirec
         const double dSize = sizes[i];
         QEVRect search = *chars[i].pBox;
         NormalizeRect(&search);
+        // A positive reach across finds no more joins (see above).
+        const double dReach = dAlong * dSize;
+        const double dSide = dAcross * dSize > 0 ? 0.0 : dAcross * dSize;
         if (bHorizontal) {
-            search.left -= dAlong * dSize;
-            search.right += dAlong * dSize;
-            search.bottom -= dAcross * dSize;
-            search.top += dAcross * dSize;
+            search.left -= dReach;
+            search.right += dReach;
+            search.bottom -= dSide;
+            search.top += dSide;
         } else {
-            search.left -= dAcross * dSize;
-            search.right += dAcross * dSize;
-            search.bottom -= dAlong * dSize;
-            search.top += dAlong * dSize;
+            search.left -= dSide;
+            search.right += dSide;
+            search.bottom -= dReach;
+            search.top += dReach;
         }
         near.clear();
         index.Query(&search, &near);

@@ -339,12 +339,14 @@ uint32_t CellOf(double d, double d0, double dScale, uint32_t nCells)
 {
     if (nCells <= 1)
         return 0;
-    const double dCell = std::floor((d - d0) * dScale);
-    if (!(dCell > 0))
+    // floor (t) is the cell; truncation equals it from 1 on, and the two
+    // bounds are whole numbers, so no floor is needed.
+    const double t = (d - d0) * dScale;
+    if (!(t >= 1))
         return 0;
-    if (dCell >= static_cast<double>(nCells - 1))
+    if (t >= static_cast<double>(nCells - 1))
         return nCells - 1;
-    return static_cast<uint32_t>(dCell);
+    return static_cast<uint32_t>(t);
 }
 
 }  // namespace
