@@ -375,8 +375,11 @@ int CQEVGeometricAnalyzer::FindWhitespace()
         };
 
         // Candidates are recycled with their obstacle lists; all of them are
-        // owned here, so that a failure part way frees everything.
-        std::vector<std::unique_ptr<Candidate>> owned;
+        // owned here, in blocks that never move, so that a failure part way
+        // frees everything.
+        const size_t kBlock = 256;
+        std::vector<std::unique_ptr<Candidate[]>> owned;
+        size_t nFree = 0;   // unused candidates in the last block
         std::vector<Candidate*> spare;
         auto newCandidate = [&]() {
             if (!spare.empty()) {
@@ -384,9 +387,12 @@ int CQEVGeometricAnalyzer::FindWhitespace()
                 spare.pop_back();
                 return p;
             }
-            std::unique_ptr<Candidate> pNew(new Candidate());   // freed if the list cannot grow
-            owned.push_back(std::move(pNew));
-            return owned.back().get();
+            if (nFree == 0) {
+                std::unique_ptr<Candidate[]> pBlock(new Candidate[kBlock]());  // freed if the list cannot grow
+                owned.push_back(std::move(pBlock));
+                nFree = kBlock;
+            }
+            return &owned.back()[kBlock - nFree--];
         };
         auto recycle = [&](Candidate* p) {
             // A list far larger than the ones that follow it is let go.
