@@ -91,6 +91,8 @@ bool CGlyphCentreGrid::Build(const std::vector<CoverGlyph>& glyphs)
     }
     m_dPerWidth = 1.0 / dWidth;     // (a first guess only: the edges decide)
     m_dPerHeight = 1.0 / dHeight;
+    m_dLastColumn = static_cast<double>(m_nCols - 1);
+    m_dLastRow = static_cast<double>(m_nRows - 1);
     m_xEdges.resize(m_nCols + 1);
     for (size_t i = 0; i <= m_nCols; ++i)
         m_xEdges[i] = x0 + static_cast<double>(i) * dWidth;
@@ -146,9 +148,11 @@ size_t CGlyphCentreGrid::Column(double x) const
     if (!(x >= m_xEdges[1]))
         return 0;
     // The guess is clamped so that a coordinate past the grid (or one at
-    // infinity) starts at the last cell.
+    // infinity) starts at the last cell; below the clamp it is positive (the
+    // coordinate lies past the second edge), so the signed conversion is
+    // exact.
     const double dGuess = (x - m_xEdges[0]) * m_dPerWidth;
-    size_t k = dGuess < static_cast<double>(m_nCols - 1) ? static_cast<size_t>(dGuess) : m_nCols - 1;
+    size_t k = dGuess < m_dLastColumn ? static_cast<size_t>(static_cast<int64_t>(dGuess)) : m_nCols - 1;
     while (k > 0 && x < m_xEdges[k])
         --k;
     while (k + 1 < m_nCols && x >= m_xEdges[k + 1])
@@ -163,7 +167,7 @@ size_t CGlyphCentreGrid::Row(double y) const
     // The guess is clamped so that a coordinate past the grid (or one at
     // infinity) starts at the last cell.
     const double dGuess = (y - m_yEdges[0]) * m_dPerHeight;
-    size_t k = dGuess < static_cast<double>(m_nRows - 1) ? static_cast<size_t>(dGuess) : m_nRows - 1;
+    size_t k = dGuess < m_dLastRow ? static_cast<size_t>(static_cast<int64_t>(dGuess)) : m_nRows - 1;
     while (k > 0 && y < m_yEdges[k])
         --k;
     while (k + 1 < m_nRows && y >= m_yEdges[k + 1])

@@ -97,6 +97,8 @@ private:
     std::vector<double> m_yEdges;       // m_nRows + 1 row edges, ascending
     double m_dPerWidth = 0.0;           // cells per unit across
     double m_dPerHeight = 0.0;          // cells per unit up
+    double m_dLastColumn = 0.0;         // m_nCols - 1 and m_nRows - 1, as doubles
+    double m_dLastRow = 0.0;
     double m_dReachX = 0.0;             // the largest half width of a glyph in the cells
     double m_dReachY = 0.0;             // the largest half height
     std::vector<uint32_t> m_cellFirst;  // by cell (row-major), entries [first, next first)

@@ -131,19 +131,24 @@ void CQEVReadDirectionAnalyzer::BuildProfile(int nAxis)
 {
     std::vector<ProfileSegment>& profile = m_profile[nAxis];
     profile.clear();
-    std::vector<SweepEvent> events;
-    events.reserve(2 * m_charBoxes.size());
+    // By coordinate, then kind, equal events in box order: the ends in box
+    // order, then the begins, and a stable sort on the coordinate.
+    std::vector<SweepEvent> events(2 * m_charBoxes.size());
+    size_t nBoxes = 0;
     for (const QEVRect& box : m_charBoxes) {
         double dLow = nAxis == 0 ? box.left : box.bottom;
         double dHigh = nAxis == 0 ? box.right : box.top;
         if (!(dHigh > dLow))
             continue;
-        events.push_back(SweepEvent{dLow, 1});
-        events.push_back(SweepEvent{dHigh, 0});
+        events[nBoxes] = SweepEvent{dHigh, 0};
+        events[m_charBoxes.size() + nBoxes] = SweepEvent{dLow, 1};
+        ++nBoxes;
     }
-    // By coordinate, then kind, equal events in their order: ends first
-    // (stably), then a stable sort on the coordinate.
-    std::stable_partition(events.begin(), events.end(), [](const SweepEvent& e) { return e.nKind == 0; });
+    if (nBoxes < m_charBoxes.size())   // begins down to just after the ends
+        std::copy(events.begin() + static_cast<std::ptrdiff_t>(m_charBoxes.size()),
+                  events.begin() + static_cast<std::ptrdiff_t>(m_charBoxes.size() + nBoxes),
+                  events.begin() + static_cast<std::ptrdiff_t>(nBoxes));
+    events.resize(2 * nBoxes);
     StableSortByValue(&events, [](const SweepEvent& e) { return e.dCoord; });
     if (events.size() < 2)
         return;
