@@ -244,9 +244,12 @@ int CGlyphCentreGrid::Pivot(const QEVRect& box, uint64_t* pCost) const
         return nPivot;
     }
 
-    const CellRange reach = Reach(box);
+    // The rings are clipped to the reach. The reach holds the centre's
+    // cell and one more each way (where the grid goes on): rings 0 and 1
+    // are the same clipped to the grid, so the reach is looked up only
+    // when the search goes past ring 1.
     const size_t ic = Column(cx), jc = Row(cy);
-    QEV_ASSERT(ic >= reach.i0 && ic <= reach.i1 && jc >= reach.j0 && jc <= reach.j1);
+    CellRange reach{0, m_nCols - 1, 0, m_nRows - 1};
     auto scanCell = [&](size_t i, size_t j) {
         const size_t nCell = j * m_nCols + i;
         nCost += 1 + m_cellFirst[nCell + 1] - m_cellFirst[nCell];
@@ -278,12 +281,14 @@ int CGlyphCentreGrid::Pivot(const QEVRect& box, uint64_t* pCost) const
         }
 
         // Every centre not yet seen lies beyond an edge of the square that
-        // the reach still goes past.
-        const bool bMoreLeft = ic > reach.i0 + r, bMoreRight = ic + r < reach.i1;
-        const bool bMoreDown = jc > reach.j0 + r, bMoreUp = jc + r < reach.j1;
-        if (!bMoreLeft && !bMoreRight && !bMoreDown && !bMoreUp)
-            break;
-        if (nPivot >= 0) {
+        // the clip still goes past.
+        auto done = [&](const CellRange& clip) {
+            const bool bMoreLeft = ic > clip.i0 + r, bMoreRight = ic + r < clip.i1;
+            const bool bMoreDown = jc > clip.j0 + r, bMoreUp = jc + r < clip.j1;
+            if (!bMoreLeft && !bMoreRight && !bMoreDown && !bMoreUp)
+                return true;
+            if (nPivot < 0)
+                return false;
             double dBound = std::numeric_limits<double>::infinity();
             if (bMoreLeft)
                 dBound = std::min(dBound, cx - m_xEdges[ic - r]);
@@ -293,7 +298,18 @@ int CGlyphCentreGrid::Pivot(const QEVRect& box, uint64_t* pCost) const
                 dBound = std::min(dBound, cy - m_yEdges[jc - r]);
             if (bMoreUp)
                 dBound = std::min(dBound, m_yEdges[jc + r + 1] - cy);
-            if (dBest < dBound * dBound)
+            return dBest < dBound * dBound;
+        };
+        if (done(reach))
+            break;
+        if (r == 1) {
+            // The grid goes past at least the sides that the reach does, so
+            // what ends the search on the grid ends it on the reach; past
+            // here the reach decides.
+            reach = Reach(box);
+            QEV_ASSERT(ic >= reach.i0 + (ic > 0) && ic + (ic + 1 < m_nCols) <= reach.i1 &&
+                       jc >= reach.j0 + (jc > 0) && jc + (jc + 1 < m_nRows) <= reach.j1);
+            if (done(reach))
                 break;
         }
     }

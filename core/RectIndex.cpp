@@ -96,6 +96,11 @@ int CIntervalIndex::BuildOrder()
         m_vGroupLo.resize(n);
         m_vGroupHi.resize(n);
         m_bNarrow = true;
+        // Each endpoint in its final place, and where it ended up.
+        auto place = [&](const Endpoint& e) {
+            (e.nKind == 0 ? m_vStartPos : m_vEndPos)[e.nId] = static_cast<int>(m_vEndpoints.size());
+            m_vEndpoints.push_back(e);
+        };
         for (size_t nFrom = 0; nFrom < n;) {
             size_t nTo = nFrom + 1;
             double dLo = vSorted[nFrom].dValue, dHi = dLo;
@@ -104,10 +109,14 @@ int CIntervalIndex::BuildOrder()
                 dHi = std::max(dHi, vSorted[nTo].dValue);
                 ++nTo;
             }
-            for (int nKind = 0; nKind < 2; ++nKind)
-                for (size_t k = nFrom; k < nTo; ++k)
-                    if (vSorted[k].nKind == nKind)
-                        m_vEndpoints.push_back(vSorted[k]);
+            if (nTo == nFrom + 1) {
+                place(vSorted[nFrom]);
+            } else {
+                for (int nKind = 0; nKind < 2; ++nKind)
+                    for (size_t k = nFrom; k < nTo; ++k)
+                        if (vSorted[k].nKind == nKind)
+                            place(vSorted[k]);
+            }
             for (size_t k = nFrom; k < nTo; ++k) {
                 m_vGroupLo[k] = dLo;
                 m_vGroupHi[k] = dHi;
@@ -115,12 +124,6 @@ int CIntervalIndex::BuildOrder()
             if (!(dHi == dLo || dHi - dLo <= kTol))
                 m_bNarrow = false;
             nFrom = nTo;
-        }
-
-        // Where each interval's endpoints ended up.
-        for (size_t k = 0; k < n; ++k) {
-            const Endpoint& e = m_vEndpoints[k];
-            (e.nKind == 0 ? m_vStartPos : m_vEndPos)[e.nId] = static_cast<int>(k);
         }
     } catch (const std::bad_alloc&) {
         return QEV_E_OUTOFMEMORY;
