@@ -473,7 +473,8 @@ int CQEVGeometricAnalyzer::FindWhitespace()
             const QEVRect& pb = parent.box;
             for (int c = 0; c < 4; ++c) {
                 subBox[c] = pb;
-                std::copy(parent.pSides, parent.pSides + 4, subSides[c]);
+                for (int nSide = 0; nSide < 4; ++nSide)    // (four pointers: no call to copy them)
+                    subSides[c][nSide] = parent.pSides[nSide];
             }
             subBox[0].bottom = pPivot->top;         // above
             subSides[0][SIDE_BOTTOM] = pPivot;
@@ -575,8 +576,12 @@ int CQEVGeometricAnalyzer::FindWhitespace()
                     continue;
                 Candidate* pSub = newCandidate();
                 pSub->box = subBox[c];
-                std::copy(subSides[c], subSides[c] + 4, pSub->pSides);
-                pSub->obstacles.assign(pOut[c], pOut[c] + (bSubListed[c] ? nCount[c] : 0));
+                for (int nSide = 0; nSide < 4; ++nSide)
+                    pSub->pSides[nSide] = subSides[c][nSide];
+                if (bSubListed[c])
+                    pSub->obstacles.assign(pOut[c], pOut[c] + nCount[c]);
+                else
+                    pSub->obstacles.clear();
                 pSub->bRoot = false;
                 pSub->bExact = bSubExact[c];
                 pSub->bListed = bSubListed[c];

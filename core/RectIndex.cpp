@@ -381,6 +381,7 @@ int CRectIndex::BuildGrid()
         };
         std::vector<GridEntry> vRects;
         const size_t nIds = std::min(x.m_vStartPos.size(), y.m_vStartPos.size());
+        vRects.reserve(std::min(nIds, x.m_vEndpoints.size() / 2));
         for (size_t nId = 0; nId < nIds; ++nId) {
             if (x.m_vStartPos[nId] < 0 || y.m_vStartPos[nId] < 0)
                 continue;   // missing on an axis: never reported
