@@ -26,35 +26,6 @@ void CDisjointSet::Resize(unsigned n)
     m_nCount = n;
 }
 
-int CDisjointSet::Find(int x)
-{
-    QEV_ASSERT(x >= 0 && static_cast<unsigned>(x) < m_nCount);
-    int nRoot = x;
-    while (m_vParent[nRoot] >= 0)
-        nRoot = m_vParent[nRoot];
-    while (m_vParent[x] >= 0) {
-        int nNext = m_vParent[x];
-        m_vParent[x] = nRoot;
-        x = nNext;
-    }
-    return nRoot;
-}
-
-void CDisjointSet::Union(int a, int b)
-{
-    int ra = Find(a);
-    int rb = Find(b);
-    if (ra == rb)
-        return;
-    if (m_vParent[ra] < m_vParent[rb]) {  // ra's set is strictly larger
-        m_vParent[ra] += m_vParent[rb];
-        m_vParent[rb] = ra;
-    } else {
-        m_vParent[rb] += m_vParent[ra];
-        m_vParent[ra] = rb;
-    }
-}
-
 unsigned CDisjointSet::CountSets() const
 {
     unsigned nSets = 0;

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "base/Assert.h"
+
 class CDisjointSet {
 public:
     CDisjointSet();
@@ -17,6 +19,7 @@ public:
     void Resize(unsigned n);
 
     // The root of x's set (0 <= x < count); compresses the path to it.
+    // (Both are here, inline, for the grouping passes' inner loops.)
     int Find(int x);
     // Joins the sets of a and b: the root of the strictly larger set absorbs
     // the other; on equal sizes a's root joins b's.
@@ -34,5 +37,34 @@ private:
     unsigned m_nCount;
     unsigned m_nCapacity;
 };
+
+inline int CDisjointSet::Find(int x)
+{
+    QEV_ASSERT(x >= 0 && static_cast<unsigned>(x) < m_nCount);
+    int nRoot = x;
+    while (m_vParent[nRoot] >= 0)
+        nRoot = m_vParent[nRoot];
+    while (m_vParent[x] >= 0) {
+        int nNext = m_vParent[x];
+        m_vParent[x] = nRoot;
+        x = nNext;
+    }
+    return nRoot;
+}
+
+inline void CDisjointSet::Union(int a, int b)
+{
+    int ra = Find(a);
+    int rb = Find(b);
+    if (ra == rb)
+        return;
+    if (m_vParent[ra] < m_vParent[rb]) {  // ra's set is strictly larger
+        m_vParent[ra] += m_vParent[rb];
+        m_vParent[rb] = ra;
+    } else {
+        m_vParent[rb] += m_vParent[ra];
+        m_vParent[ra] = rb;
+    }
+}
 
 #endif

@@ -40,26 +40,9 @@ inline bool InRange(uint16_t c, uint16_t lo, uint16_t hi) { return lo <= c && c 
 
 }  // namespace
 
-double DistanceSquared(double x1, double y1, double x2, double y2)
-{
-    double dx = x2 - x1;
-    double dy = y2 - y1;
-    return dx * dx + dy * dy;
-}
-
 double Distance(double x1, double y1, double x2, double y2)
 {
     return std::sqrt(DistanceSquared(x1, y1, x2, y2));
-}
-
-double HorizontalGap(const QEVRect* a, const QEVRect* b)
-{
-    return Max(a->left, b->left) - Min(a->right, b->right);
-}
-
-double VerticalGap(const QEVRect* a, const QEVRect* b)
-{
-    return Max(a->bottom, b->bottom) - Min(a->top, b->top);
 }
 
 bool IsHorizontalGapBelow(const QEVRect* a, const QEVRect* b, double t)

@@ -24,16 +24,29 @@
 // Distances and gaps
 // ---------------------------------------------------------------------------
 
-// (x2 - x1)^2 + (y2 - y1)^2.
-double DistanceSquared(double x1, double y1, double x2, double y2);
+// (x2 - x1)^2 + (y2 - y1)^2. (This and the gaps are inline: the grouping
+// passes call them in their inner loops.)
+inline double DistanceSquared(double x1, double y1, double x2, double y2)
+{
+    const double dx = x2 - x1;
+    const double dy = y2 - y1;
+    return dx * dx + dy * dy;
+}
 // The Euclidean distance of the two points.
 double Distance(double x1, double y1, double x2, double y2);
 
 // max(a.left, b.left) - min(a.right, b.right): positive is the width of the
 // gap between the two, negative the width of their overlap, 0 touching.
-double HorizontalGap(const QEVRect* a, const QEVRect* b);
+// (max(p, q) is q > p ? q : p, min(p, q) is q < p ? q : p.)
+inline double HorizontalGap(const QEVRect* a, const QEVRect* b)
+{
+    return (b->left > a->left ? b->left : a->left) - (b->right < a->right ? b->right : a->right);
+}
 // max(a.bottom, b.bottom) - min(a.top, b.top), read the same way.
-double VerticalGap(const QEVRect* a, const QEVRect* b);
+inline double VerticalGap(const QEVRect* a, const QEVRect* b)
+{
+    return (b->bottom > a->bottom ? b->bottom : a->bottom) - (b->top < a->top ? b->top : a->top);
+}
 // HorizontalGap(a, b) < t (strict).
 bool IsHorizontalGapBelow(const QEVRect* a, const QEVRect* b, double t);
 // VerticalGap(a, b) < t (strict).
