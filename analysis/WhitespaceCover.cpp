@@ -234,9 +234,10 @@ double Area(const QEVRect& r)
     return std::fabs(r.right - r.left) * std::fabs(r.top - r.bottom);
 }
 
-}  // namespace
-
-bool CQEVGeometricAnalyzer::AcceptRegion(const QEVRect& box, const QEVRect* const pSides[4]) const
+// AcceptRegion's test, inline for the search loop. dMeanWidth, dMeanHeight:
+// the mean glyph's size.
+inline bool AcceptsGap(const CQEVWhitespaceParams& params, double dMeanWidth, double dMeanHeight,
+                       const QEVRect& box, const QEVRect* const pSides[4])
 {
     const double w = std::fabs(box.right - box.left);
     const double h = std::fabs(box.top - box.bottom);
@@ -244,26 +245,33 @@ bool CQEVGeometricAnalyzer::AcceptRegion(const QEVRect& box, const QEVRect* cons
         return false;
     if (w < h) {
         // Tall: a gap between columns, bounded by glyphs on the left/right.
-        const QEVRect* pLeft = pSides[SIDE_LEFT];
-        const QEVRect* pRight = pSides[SIDE_RIGHT];
+        const QEVRect* pLeft = pSides[CQEVGeometricAnalyzer::SIDE_LEFT];
+        const QEVRect* pRight = pSides[CQEVGeometricAnalyzer::SIDE_RIGHT];
         if (!pLeft && !pRight)
             return true;
         double k = pLeft && pRight ? std::min(Width(pLeft), Width(pRight)) : Width(pLeft ? pLeft : pRight);
-        if (k < m_dMeanGlyphWidth)
-            k = m_dMeanGlyphWidth;
-        return w > m_params.m_dTallGapFactor * k && h > m_params.m_dYTolerance;
+        if (k < dMeanWidth)
+            k = dMeanWidth;
+        return w > params.m_dTallGapFactor * k && h > params.m_dYTolerance;
     }
     // Wide: a gap between blocks above and below. The glyphs' widths (not
     // heights) are compared with the gap's height, raised to the mean glyph
     // height.
-    const QEVRect* pTop = pSides[SIDE_TOP];
-    const QEVRect* pBottom = pSides[SIDE_BOTTOM];
+    const QEVRect* pTop = pSides[CQEVGeometricAnalyzer::SIDE_TOP];
+    const QEVRect* pBottom = pSides[CQEVGeometricAnalyzer::SIDE_BOTTOM];
     if (!pTop && !pBottom)
         return true;
     double k = pTop && pBottom ? std::min(Width(pTop), Width(pBottom)) : Width(pTop ? pTop : pBottom);
-    if (k < m_dMeanGlyphHeight)
-        k = m_dMeanGlyphHeight;
-    return h > m_params.m_dWideGapFactor * k && w > m_params.m_dXTolerance;
+    if (k < dMeanHeight)
+        k = dMeanHeight;
+    return h > params.m_dWideGapFactor * k && w > params.m_dXTolerance;
+}
+
+}  // namespace
+
+bool CQEVGeometricAnalyzer::AcceptRegion(const QEVRect& box, const QEVRect* const pSides[4]) const
+{
+    return AcceptsGap(m_params, m_dMeanGlyphWidth, m_dMeanGlyphHeight, box, pSides);
 }
 
 // The box is cut by each covering rectangle in turn, piece by piece: a piece
@@ -487,7 +495,7 @@ int CQEVGeometricAnalyzer::FindWhitespace()
             bool bAnyListed = false;
             for (int c = 0; c < 4; ++c) {
                 const QEVRect& box = subBox[c];
-                bKept[c] = IsValidBox(box) && AcceptRegion(box, subSides[c]);
+                bKept[c] = IsValidBox(box) && AcceptsGap(m_params, m_dMeanGlyphWidth, m_dMeanGlyphHeight, box, subSides[c]);
                 if (!bKept[c])
                     continue;
                 bSubExact[c] = parent.bRoot || (parent.bExact && IsInside(box, pb));
