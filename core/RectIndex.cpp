@@ -623,8 +623,10 @@ void CRectIndex::QueryByValues(double dLeft, double dRight, double dBottom, doub
     } x, y;
     x.Set(&m_xIndex, dLeft, dRight);
     y.Set(&m_yIndex, dBottom, dTop);
+    // y first: on a page of horizontal lines the rectangles of the
+    // neighbouring lines, which share the cells, fail there.
     auto pass = [&](const GridEntry& e) {
-        if (!x.Reports(e.dLeft, e.dRight, e.nId) || !y.Reports(e.dBottom, e.dTop, e.nId))
+        if (!y.Reports(e.dBottom, e.dTop, e.nId) || !x.Reports(e.dLeft, e.dRight, e.nId))
             return false;
         x.See(e.dLeft, e.dRight);
         y.See(e.dBottom, e.dTop);
