@@ -42,21 +42,20 @@ void InsertionSort(T* pItems, uint64_t* pKeys, size_t n)
 }
 
 // Stable counting sort of [0, n) from (pFrom, pKeysFrom) into (pTo,
-// pKeysTo) on the 11-bit digit at nShift; pFirst receives the 2049 bucket
-// starts.
+// pKeysTo) on the 11-bit digit at nShift; pFirst (2050 entries) receives
+// the 2049 bucket starts. (Counted one place up, entry d + 1 is the write
+// position of digit d while scattering and ends as the start of d + 1.)
 template <class T>
 void Scatter(const T* pFrom, const uint64_t* pKeysFrom, size_t n, unsigned nShift, T* pTo, uint64_t* pKeysTo,
              size_t* pFirst)
 {
-    std::fill(pFirst, pFirst + 2049, 0);
+    std::fill(pFirst, pFirst + 2050, 0);
     for (size_t k = 0; k < n; ++k)
-        ++pFirst[((pKeysFrom[k] >> nShift) & 2047) + 1];
-    for (size_t c = 1; c <= 2048; ++c)
+        ++pFirst[((pKeysFrom[k] >> nShift) & 2047) + 2];
+    for (size_t c = 2; c <= 2049; ++c)
         pFirst[c] += pFirst[c - 1];
-    size_t next[2048];
-    std::copy(pFirst, pFirst + 2048, next);
     for (size_t k = 0; k < n; ++k) {
-        const size_t nTo = next[(pKeysFrom[k] >> nShift) & 2047]++;
+        const size_t nTo = pFirst[((pKeysFrom[k] >> nShift) & 2047) + 1]++;
         pTo[nTo] = pFrom[k];
         pKeysTo[nTo] = pKeysFrom[k];
     }
@@ -107,7 +106,7 @@ void StableSortByValue(std::vector<T>* pItems, KeyOf keyOf)
     uint64_t* pKeysOut = pKeys + n;     // keys in the order of buffer
     for (size_t k = 0; k < n; ++k)
         pKeys[k] = OrderedBits(keyOf(v[k]));
-    size_t first[2049], second[2049];
+    size_t first[2050], second[2050];
     Scatter(v.data(), pKeys, n, 53, buffer.get(), pKeysOut, first);
     for (size_t c = 0; c < 2048; ++c) {
         const size_t b0 = first[c], nRun = first[c + 1] - b0;
