@@ -495,7 +495,8 @@ int CQEVGeometricAnalyzer::FindWhitespace()
             bool bAnyListed = false;
             for (int c = 0; c < 4; ++c) {
                 const QEVRect& box = subBox[c];
-                bKept[c] = IsValidBox(box) && AcceptsGap(m_params, m_dMeanGlyphWidth, m_dMeanGlyphHeight, box, subSides[c]);
+                bKept[c] = IsValidBox(box) &&
+                           AcceptsGap(m_params, m_dMeanGlyphWidth, m_dMeanGlyphHeight, box, subSides[c]);
                 if (!bKept[c])
                     continue;
                 bSubExact[c] = parent.bRoot || (parent.bExact && IsInside(box, pb));
