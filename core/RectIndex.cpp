@@ -656,6 +656,8 @@ void CRectIndex::Query(const QEVRect* pQuery, std::vector<int>* pIds) const
     // Usually a few ids, nearly in order: insertion sort.
     int* pBegin = pIds->data() + nOld;
     int* pEnd = pIds->data() + pIds->size();
+    if (pEnd - pBegin < 2)
+        return;     // (an empty list may have no storage to step into)
     if (pEnd - pBegin > 32) {
         std::sort(pBegin, pEnd);
         return;

@@ -129,6 +129,18 @@ TEST(RectIndexTest, EmptyAndTinyIndexes)
     ASSERT_EQ(none.Build(), 0);
     QEVRect q(0, 1, 1, 0);
     EXPECT_EQ(Query(none, q), Ids{});
+
+    // A query that finds nothing, into a list that has no storage yet (the
+    // sanitizer build sees any step from its null data pointer).
+    CRectIndex two(2);
+    QEVRect a(0, 1, 1, 0), b(5, 6, 6, 5);
+    two.Insert(&a, 0);
+    two.Insert(&b, 1);
+    ASSERT_EQ(two.Build(), 0);
+    std::vector<int> fresh;
+    QEVRect miss(2, 3, 3, 2);
+    two.Query(&miss, &fresh);
+    EXPECT_TRUE(fresh.empty());
 }
 
 TEST(RectIndexTest, NaNNeverMatches)
