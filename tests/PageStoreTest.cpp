@@ -8,6 +8,7 @@
 #include "support/AllocFailure.h"
 #include "support/FakeSource.h"
 #include "support/PageDump.h"
+#include "support/PreparedPage.h"
 
 namespace {
 
@@ -19,25 +20,10 @@ FakePage TextPage(const wchar_t* szText)
 }
 
 // Opens a store on a source, as the core does, and releases it at the end.
-class PageStoreTest : public ::testing::Test {
+class PageStoreTest : public CStoreTest {
 protected:
-    void Open(CFakeSource* pSource)
-    {
-        CQEVPageStore::Release();
-        CQEVFontTable::Release();
-        m_pStore = CQEVPageStore::Instance();
-        ASSERT_NE(m_pStore, nullptr);
-        m_pStore->SetSource(pSource);
-        ASSERT_EQ(m_pStore->Open(), QEV_OK);
-    }
-    void TearDown() override
-    {
-        CQEVPageStore::Release();
-        CQEVFontTable::Release();
-    }
     int State(int nPage) { return m_pStore->GetSlot(nPage)->nState; }
 
-    CQEVPageStore* m_pStore = nullptr;
 };
 
 }  // namespace

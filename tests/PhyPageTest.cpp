@@ -8,6 +8,7 @@
 #include "core/PageStore.h"
 #include "core/PhyPage.h"
 #include "support/FakeSource.h"
+#include "support/PreparedPage.h"
 
 namespace {
 
@@ -78,22 +79,8 @@ FakePage SamplePage()
 }
 
 // Opens a store on a source, as the core does, and releases it at the end.
-class PhyPageTest : public ::testing::Test {
+class PhyPageTest : public CStoreTest {
 protected:
-    void Open(CFakeSource* pSource)
-    {
-        CQEVPageStore::Release();
-        CQEVFontTable::Release();
-        m_pStore = CQEVPageStore::Instance();
-        ASSERT_NE(m_pStore, nullptr);
-        m_pStore->SetSource(pSource);
-        ASSERT_EQ(m_pStore->Open(), QEV_OK);
-    }
-    void TearDown() override
-    {
-        CQEVPageStore::Release();
-        CQEVFontTable::Release();
-    }
     CQEVPageRecords* Records(int nPage)
     {
         CQEVPageRecords* pRecords = nullptr;
@@ -101,7 +88,6 @@ protected:
         return pRecords;
     }
 
-    CQEVPageStore* m_pStore = nullptr;
 };
 
 std::wstring Codes(CQEVPhyComposite* pRoot)

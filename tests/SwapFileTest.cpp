@@ -23,6 +23,7 @@
 #include "core/SwapFolder.h"
 #include "support/FakeSource.h"
 #include "support/PageDump.h"
+#include "support/PreparedPage.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -215,27 +216,20 @@ void AddStructure(CQEVPageModel* pModel)
     pModel->SetRegionRects(regions, regions + 1);
 }
 
-class SwapFileTest : public ::testing::Test {
+class SwapFileTest : public CStoreTest {
 protected:
     void SetUp() override { ASSERT_FALSE(m_folder.Path().empty()); }
-    void TearDown() override
-    {
-        CQEVPageStore::Release();
-        CQEVFontTable::Release();
-    }
     // Opens a store on the source, as the core does, with the swap folder
     // under the scratch folder.
     void Open(CFakeSource* pSource, unsigned nLimit)
     {
-        CQEVPageStore::Release();
-        CQEVFontTable::Release();
-        m_pStore = CQEVPageStore::Instance();
-        ASSERT_NE(m_pStore, nullptr);
-        m_pStore->SetSource(pSource);
-        ASSERT_EQ(m_pStore->Open(), QEV_OK);
+        CStoreTest::Open(pSource);
+        if (HasFatalFailure())
+            return;
         m_pStore->SetCacheLimit(nLimit);
         m_pStore->SetTempFolder(Utf8ToWString(m_folder.Path().c_str()));
     }
+    // Here a page that cannot be loaded fails the test.
     CQEVPageModel* Model(int nPage)
     {
         CQEVPageModel* pModel = nullptr;
@@ -263,7 +257,6 @@ protected:
     }
 
     CScratchFolder m_folder;
-    CQEVPageStore* m_pStore = nullptr;
 };
 
 // Names in a folder, sorted.
