@@ -169,8 +169,6 @@ TEST(KobTool, WritesWellFormedExports)
 {
     CTempFolder folder;
     const ToolResult r = RunTool({"analyze", kSample, "--out", folder.Path()});
-    if (r.strErr.find("export failed (code 1)") != std::string::npos)
-        GTEST_SKIP() << "waits for the library's XML exports";
     EXPECT_EQ(0, r.nExit) << r.strErr;
     EXPECT_NE(std::string::npos, r.strOut.find("6 exports written to"));
     for (int nPage = 1; nPage <= 3; ++nPage) {

@@ -20,12 +20,6 @@ namespace {
 
 const std::string kSample = KOB_SAMPLE_PDF;
 
-#define SKIP_UNTIL_LANDED(code, piece)                                         \
-    do {                                                                       \
-        if ((code) == QEV_E_FAIL)                                              \
-            GTEST_SKIP() << "waits for the library's " piece;                  \
-    } while (0)
-
 // The sample opened by a core with the default switches (none).
 class SampleRun : public ::testing::Test {
 protected:
@@ -85,7 +79,6 @@ TEST_F(SampleRun, PageCountReachesTheCore)
 {
     int nType = 0;
     const int nCode = m_pCore->GetPageType(3, &nType);
-    SKIP_UNTIL_LANDED(nCode, "page queries");
     EXPECT_EQ(QEV_OK, nCode);
     EXPECT_EQ(QEV_E_INVALIDARG, m_pCore->GetPageType(4, &nType));
     EXPECT_EQ(QEV_E_INVALIDARG, m_pCore->GetPageType(0, &nType));
@@ -95,15 +88,14 @@ TEST_F(SampleRun, PageModelHoldsEverySourceRecord)
 {
     for (int nPage = 1; nPage <= 3; ++nPage) {
         SCOPED_TRACE("page " + std::to_string(nPage));
-        int nGlyphs, nImages, nPaths;
-        CountRecords(nPage, &nGlyphs, &nImages, &nPaths);
+        int nGlyphs = 0, nImages = 0, nPaths = 0;
+        ASSERT_NO_FATAL_FAILURE(CountRecords(nPage, &nGlyphs, &nImages, &nPaths));
         const int kKinds[3] = {0, 1, 2};
         const int nExpected[3] = {nGlyphs, nImages, nPaths};
         for (int k = 0; k < 3; ++k) {
             int nCount = -1;
             QEVRect* pBoxes = nullptr;
             const int nCode = m_pCore->GetObjectBoxes(nPage, kKinds[k], &nCount, &pBoxes);
-            SKIP_UNTIL_LANDED(nCode, "object-box query (page model)");
             ASSERT_EQ(QEV_OK, nCode);
             EXPECT_EQ(nExpected[k], nCount) << "kind " << kKinds[k];
             m_pCore->FreeRecords(reinterpret_cast<void**>(&pBoxes));
@@ -125,11 +117,9 @@ TEST_F(SampleRun, TextLinesInReadingOrderColumnsApart)
         nCode = pTester->AnalysePage(nPage);
         DeleteTester(&pTester);
     }
-    SKIP_UNTIL_LANDED(nCode, "page preparation (text lines)");
     ASSERT_EQ(QEV_OK, nCode);
     IQEVPageNode* pRoot = nullptr;
     nCode = m_pCore->GetPageNode(nPage, &pRoot);
-    SKIP_UNTIL_LANDED(nCode, "page nodes");
     ASSERT_EQ(QEV_OK, nCode);
     ASSERT_NE(nullptr, pRoot);
 
@@ -154,10 +144,6 @@ TEST_F(SampleRun, TextLinesInReadingOrderColumnsApart)
         }
     };
     walk(pRoot);
-    // A page of 2,400 glyphs without a single text line: the text-line
-    // builder has not landed yet (its stand-in builds none).
-    if (texts.empty())
-        GTEST_SKIP() << "waits for the library's page preparation (text lines)";
     ASSERT_GT(texts.size(), 40u);
 
     auto find = [&](const std::string& strLine) {
@@ -199,7 +185,6 @@ TEST_F(SampleRun, ExportsAreWellFormed)
     const int nPage = 3;
     const std::string strLogical = folder.File("logical.xml"), strPhysical = folder.File("physical.xml");
     int nCode = m_pCore->ExportLogicalXML(nPage, kobhost::Utf8ToUtf16(strLogical).c_str());
-    SKIP_UNTIL_LANDED(nCode, "XML exports");
     ASSERT_EQ(QEV_OK, nCode);
     ASSERT_EQ(QEV_OK, m_pCore->ExportPhysicalXML(nPage, kobhost::Utf8ToUtf16(strPhysical).c_str()));
 
