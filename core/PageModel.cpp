@@ -9,6 +9,20 @@
 #include "core/PageContent.h"
 #include "core/SourceObjects.h"
 
+namespace {
+
+// The number of records in a source's list.
+template <class TList>
+size_t ListLength(const TList* pList)
+{
+    size_t n = 0;
+    for (; pList; pList = pList->pNext)
+        ++n;
+    return n;
+}
+
+}  // namespace
+
 bool IsBuildableRect(const QEVRect* pRect)
 {
     return std::isfinite(pRect->left) && std::isfinite(pRect->top) &&
@@ -142,10 +156,7 @@ int CQEVPageModel::AddChars(QEVTextList* pTexts)
 
 int CQEVPageModel::AddImages(QEVImageList* pImages)
 {
-    size_t nCount = 0;
-    for (QEVImageList* pNode = pImages; pNode; pNode = pNode->pNext)
-        ++nCount;
-    if (m_pTree->Reserve(nCount) != QEV_OK)
+    if (m_pTree->Reserve(ListLength(pImages)) != QEV_OK)
         return QEV_E_OUTOFMEMORY;
     CQEVContentTreeNode* pRoot = m_pTree->GetRoot();
     for (QEVImageList* pNode = pImages; pNode; pNode = pNode->pNext) {
@@ -170,10 +181,7 @@ int CQEVPageModel::AddImages(QEVImageList* pImages)
 
 int CQEVPageModel::AddPaths(QEVPathList* pPaths)
 {
-    size_t nCount = 0;
-    for (QEVPathList* pNode = pPaths; pNode; pNode = pNode->pNext)
-        ++nCount;
-    if (m_pTree->Reserve(nCount) != QEV_OK)
+    if (m_pTree->Reserve(ListLength(pPaths)) != QEV_OK)
         return QEV_E_OUTOFMEMORY;
     CQEVContentTreeNode* pRoot = m_pTree->GetRoot();
     for (QEVPathList* pNode = pPaths; pNode; pNode = pNode->pNext) {
