@@ -6,8 +6,8 @@
 //   cmake --build build-bench --target kob_bench_preparepage && build-bench/bench/kob_bench_preparepage
 #include <benchmark/benchmark.h>
 
-#include "core/FontTable.h"
-#include "core/PageStore.h"
+#include "model/FontTable.h"
+#include "store/PageStore.h"
 #include "support/FakeSource.h"
 #include "DensePage.h"
 

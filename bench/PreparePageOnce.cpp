@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/FontTable.h"
-#include "core/PageContent.h"
-#include "core/PageModel.h"
-#include "core/PageStore.h"
+#include "model/FontTable.h"
+#include "model/PageContent.h"
+#include "model/PageModel.h"
+#include "store/PageStore.h"
 #include "support/FakeSource.h"
 #include "support/PageDump.h"
 #include "DensePage.h"

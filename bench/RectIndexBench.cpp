@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "core/RectIndex.h"
+#include "algo/RectIndex.h"
 
 namespace {
 

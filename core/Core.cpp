@@ -6,25 +6,25 @@
 #include <new>
 #include <set>
 
-#include "analysis/DecoAnalyzer.h"
-#include "analysis/FigureAnalyzer.h"
-#include "analysis/ListItemAnalyzer.h"
-#include "analysis/MainFontAnalyzer.h"
-#include "analysis/NewParaAnalyzer.h"
-#include "analysis/ParaAnalyzer.h"
-#include "analysis/ReadingOrderAnalyzer.h"
-#include "analysis/SectionAnalyzer.h"
-#include "analysis/TOCAnalyzer.h"
-#include "analysis/TableAnalyzer.h"
-#include "analysis/TableRegionAnalyzer.h"
-#include "analysis/TypePageAnalyzer.h"
+#include "analysis/layout/DecoAnalyzer.h"
+#include "analysis/layout/FigureAnalyzer.h"
+#include "analysis/text/ListItemAnalyzer.h"
+#include "analysis/layout/MainFontAnalyzer.h"
+#include "analysis/text/NewParaAnalyzer.h"
+#include "analysis/text/ParaAnalyzer.h"
+#include "analysis/layout/ReadingOrderAnalyzer.h"
+#include "analysis/text/SectionAnalyzer.h"
+#include "analysis/text/TOCAnalyzer.h"
+#include "analysis/table/TableAnalyzer.h"
+#include "analysis/table/TableRegionAnalyzer.h"
+#include "analysis/layout/TypePageAnalyzer.h"
 #include "base/StringUtil.h"
-#include "core/FontTable.h"
+#include "model/FontTable.h"
 #include "core/PageExporter.h"
-#include "core/PageModel.h"
+#include "model/PageModel.h"
 #include "core/PageNode.h"
-#include "core/PageResultCache.h"
-#include "core/PageStore.h"
+#include "store/PageResultCache.h"
+#include "store/PageStore.h"
 #include "formula/FormulaDetector.h"
 #include "formula/FormulaStructAnalyzer.h"
 
@@ -406,6 +406,17 @@ private:
     std::set<int> m_none;
 };
 
+// The switches a section analysis initialises the core with.
+CQEVStrategy& ParagraphsOnly()
+{
+    static CQEVStrategy s_strategy = [] {
+        CQEVStrategy strategy;
+        strategy.EnableParagraph();
+        return strategy;
+    }();
+    return s_strategy;
+}
+
 }  // namespace
 
 int CQEVCore::AnalyzePage(int nPage, IQEVProgress* pProgress)
@@ -577,7 +588,7 @@ int CQEVCore::AnalyzeSections()
             return QEV_OK;
         if (!m_pSection) {
             m_pSection.reset(new CQEVSectionAnalyzer());
-            m_pSection->SetCore(this);
+            m_pSection->SetCore(this, &ParagraphsOnly());
             // The flag survives Close; it speaks for the sections of the
             // analyzer that made them, not for a new one.
             m_bSectionsDone = false;

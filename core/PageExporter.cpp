@@ -5,9 +5,9 @@
 
 #include "QEVTypes.h"
 #include "base/StringUtil.h"
-#include "core/ContentTree.h"
-#include "core/PageContent.h"
-#include "core/PageModel.h"
+#include "model/ContentTree.h"
+#include "model/PageContent.h"
+#include "model/PageModel.h"
 #include "xml/AttributeWriters.h"
 #include "xml/XMLWriter.h"
 

@@ -3,11 +3,11 @@
 #include <climits>
 #include <new>
 
-#include "analysis/TOCAnalyzer.h"
-#include "core/ContentTree.h"
-#include "core/PageContent.h"
-#include "core/PageModel.h"
-#include "core/PageStore.h"
+#include "analysis/text/TOCAnalyzer.h"
+#include "model/ContentTree.h"
+#include "model/PageContent.h"
+#include "model/PageModel.h"
+#include "store/PageStore.h"
 
 namespace {
 

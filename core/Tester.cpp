@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "core/PageModel.h"
-#include "core/PageStore.h"
+#include "model/PageModel.h"
+#include "store/PageStore.h"
 
 namespace {
 

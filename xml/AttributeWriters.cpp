@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/StringUtil.h"
-#include "core/Geometry.h"
+#include "algo/Geometry.h"
 #include "xml/XMLWriter.h"
 
 namespace {

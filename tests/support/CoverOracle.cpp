@@ -6,7 +6,7 @@
 #include <list>
 #include <queue>
 
-#include "core/Geometry.h"
+#include "algo/Geometry.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "QEVTypes.h"
-#include "analysis/GeometricAnalyzer.h"
+#include "analysis/prepare/GeometricAnalyzer.h"
 
 // The cover of the glyph boxes inside the bounds, with the mean glyph size
 // and the thresholds (factors, share and tolerances) of the parameters.

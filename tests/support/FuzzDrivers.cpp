@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "base/StringUtil.h"
-#include "core/FontTable.h"
-#include "core/PageContent.h"
-#include "core/PageModel.h"
-#include "core/PageStore.h"
-#include "core/PageSwapFile.h"
+#include "model/FontTable.h"
+#include "model/PageContent.h"
+#include "model/PageModel.h"
+#include "store/PageStore.h"
+#include "store/PageSwapFile.h"
 #include "kob.h"
 #include "support/FuzzDocument.h"
 #include "support/PageDump.h"

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <cwchar>
 
-#include "core/ContentTree.h"
-#include "core/FontTable.h"
-#include "core/PageContent.h"
-#include "core/PageModel.h"
-#include "core/PageRecords.h"
+#include "model/ContentTree.h"
+#include "model/FontTable.h"
+#include "model/PageContent.h"
+#include "model/PageModel.h"
+#include "model/PageRecords.h"
 
 namespace {
 

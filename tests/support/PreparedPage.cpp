@@ -1,9 +1,9 @@
 #include "support/PreparedPage.h"
 
-#include "core/ContentTree.h"
-#include "core/FontTable.h"
-#include "core/PageModel.h"
-#include "core/PageStore.h"
+#include "model/ContentTree.h"
+#include "model/FontTable.h"
+#include "model/PageModel.h"
+#include "store/PageStore.h"
 
 void CStoreTest::Open(IQEVDocumentSource* pSource)
 {

@@ -1,8 +1,0 @@
-#include "analysis/DecoAnalyzer.h"
-
-#include "QEVTypes.h"
-
-int CQEVDecoAnalyzer::AnalyzePage(int)
-{
-    return QEV_E_FAIL;  // the decoration analysis is not part of this build yet
-}

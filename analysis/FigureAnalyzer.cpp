@@ -1,8 +1,0 @@
-#include "analysis/FigureAnalyzer.h"
-
-#include "QEVTypes.h"
-
-int CQEVFigureAnalyzer::AnalyzePage(int)
-{
-    return QEV_E_FAIL;  // the figure analysis is not part of this build yet
-}

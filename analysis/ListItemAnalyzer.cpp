@@ -1,8 +1,0 @@
-#include "analysis/ListItemAnalyzer.h"
-
-#include "QEVTypes.h"
-
-int CQEVListItemAnalyzer::AnalyzePage(int)
-{
-    return QEV_E_FAIL;  // the list-item analysis is not part of this build yet
-}

@@ -1,8 +1,0 @@
-#include "analysis/NewParaAnalyzer.h"
-
-#include "QEVTypes.h"
-
-int CQEVNewParaAnalyzer::AnalyzePage(int)
-{
-    return QEV_E_FAIL;  // the paragraph analysis is not part of this build yet
-}

@@ -1,6 +1,0 @@
-#include "analysis/TOCAnalyzer.h"
-
-int CQEVTOCAnalyzer::Analyze(IQEVProgress*)
-{
-    return QEV_E_FAIL;  // the table-of-contents analysis is not part of this build yet
-}

@@ -1,8 +1,0 @@
-#include "analysis/TypePageAnalyzer.h"
-
-#include "QEVTypes.h"
-
-int CQEVTypePageAnalyzer::AnalyzePage(int, IQEVProgress*)
-{
-    return QEV_E_FAIL;  // the type-page analysis is not part of this build yet
-}

@@ -1,0 +1,48 @@
+// One fetch of a page's objects from the document source. The destructor
+// calls ReleasePageObjects once for a successful fetch, whatever happens in
+// between, so every early return and exception path releases the lists.
+#ifndef KOB_MODEL_SOURCEOBJECTS_H
+#define KOB_MODEL_SOURCEOBJECTS_H
+
+#include "QEVDocumentSource.h"
+
+class CQEVSourceObjects {
+public:
+    explicit CQEVSourceObjects(IQEVDocumentSource* pSource) : m_pSource(pSource) {}
+    ~CQEVSourceObjects() { Release(); }
+    CQEVSourceObjects(const CQEVSourceObjects&) = delete;
+    CQEVSourceObjects& operator=(const CQEVSourceObjects&) = delete;
+
+    // QEV_E_SOURCE when the source does not give the page's objects.
+    int Fetch(int nPage)
+    {
+        if (!m_pSource)
+            return QEV_E_SOURCE;
+        if (m_pSource->GetPageObjects(nPage, &pFonts, &pTexts, &pImages, &pPaths) != 0)
+            return QEV_E_SOURCE;
+        m_bHeld = true;
+        return QEV_OK;
+    }
+    void Release()
+    {
+        if (m_bHeld) {
+            m_bHeld = false;
+            pFonts = nullptr;
+            pTexts = nullptr;
+            pImages = nullptr;
+            pPaths = nullptr;
+            m_pSource->ReleasePageObjects();
+        }
+    }
+
+    QEVFontList* pFonts = nullptr;
+    QEVTextList* pTexts = nullptr;
+    QEVImageList* pImages = nullptr;
+    QEVPathList* pPaths = nullptr;
+
+private:
+    IQEVDocumentSource* m_pSource;
+    bool m_bHeld = false;
+};
+
+#endif

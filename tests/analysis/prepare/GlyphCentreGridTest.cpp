@@ -1,0 +1,162 @@
+// The grid of glyph centres against a walk over every glyph.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "analysis/prepare/GlyphCentreGrid.h"
+
+namespace {
+
+CoverGlyph Glyph(const QEVRect& r)
+{
+    return CoverGlyph{r, (r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The pivot as the cover's lists find it: the first overlapping glyph in
+// index order, replaced by a later one only when strictly nearer.
+int WalkPivot(const std::vector<CoverGlyph>& glyphs, const QEVRect& box)
+{
+    const double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    int nPivot = -1;
+    double dBest = 0.0;
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+        if (!OverlapsStrictly(glyphs[g].box, box))
+            continue;
+        const double dx = cx - glyphs[g].cx, dy = cy - glyphs[g].cy;
+        const double d = dx * dx + dy * dy;
+        if (nPivot < 0 || d < dBest) {
+            nPivot = static_cast<int>(g);
+            dBest = d;
+        }
+    }
+    return nPivot;
+}
+
+}  // namespace
+
+TEST(GlyphCentreGridTest, AgreesWithAWalkOverEveryGlyph)
+{
+    // Lines of glyphs on a lattice (equal distances, so ties), some large,
+    // inverted, thin or repeated; boxes from slivers to the whole page.
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int nRound = 0; nRound < 6; ++nRound) {
+        std::vector<CoverGlyph> glyphs;
+        const int nLines = 10 + static_cast<int>(rng() % 40);
+        for (int l = 0; l < nLines; ++l) {
+            for (double x = 50; x < 500; x += 6) {
+                if (rng() % 6 == 0)
+                    continue;
+                QEVRect r(x, 700 - 12.0 * l + 9.6, x + (rng() % 3 == 0 ? 6 : 3 + 6 * unit(rng)), 700 - 12.0 * l);
+                switch (rng() % 40) {
+                case 0: r.right += 200; r.bottom -= 150; break;     // large
+                case 1: std::swap(r.left, r.right); break;
+                case 2: r.right = r.left; break;
+                case 3: if (!glyphs.empty()) r = glyphs.back().box; break;
+                default: break;
+                }
+                glyphs.push_back(Glyph(r));
+            }
+        }
+        CGlyphCentreGrid grid;
+        ASSERT_TRUE(grid.Build(glyphs));
+        for (int k = 0; k < 2000; ++k) {
+            const double l = 40 + 480 * unit(rng), b = 700 - 12.0 * nLines * unit(rng);
+            const double w = k % 5 == 0 ? 400 * unit(rng) : 30 * unit(rng), h = k % 7 == 0 ? 500 * unit(rng) : 40 * unit(rng);
+            QEVRect box(l, b + h, l + w, b);
+            if (k % 3 == 0) {
+                // On glyph edges, as the cover's boxes are.
+                const QEVRect& r = glyphs[rng() % glyphs.size()].box;
+                box = QEVRect(r.right, r.bottom + h, r.right + w, r.bottom);
+            } else if (k % 3 == 1 && k % 2 == 0) {
+                // Centred between lattice glyphs (lines above and below,
+                // neighbours left and right): equal distances.
+                const double x = 50 + 6.0 * (rng() % 70), y = 700 - 12.0 * (rng() % nLines);
+                box = QEVRect(x - 6 * (rng() % 3), y + 9.6 + 12 * (rng() % 2), x + 6 + 6 * (rng() % 3), y - 12 * (rng() % 2));
+                const double dShift = 6 * (rng() % 2 ? 1 : -1) * 0.5;
+                box.left += dShift;
+                box.right += dShift;
+            }
+            ASSERT_EQ(grid.Pivot(box), WalkPivot(glyphs, box)) << "round " << nRound << " box " << k;
+            const QEVRect other(box.left - 5, box.top + 5, box.right + 5, box.bottom);
+            std::vector<uint32_t> found, expected;
+            grid.AppendOverlapping(box, other, &found);
+            for (size_t g = 0; g < glyphs.size(); ++g)
+                if (OverlapsStrictly(glyphs[g].box, box) && OverlapsStrictly(glyphs[g].box, other))
+                    expected.push_back(static_cast<uint32_t>(g));
+            ASSERT_EQ(found, expected) << "round " << nRound << " box " << k;
+        }
+    }
+}
+
+TEST(GlyphCentreGridTest, RefusesCentresThatAreNotNumbers)
+{
+    const double kInf = std::numeric_limits<double>::infinity();
+    CGlyphCentreGrid grid;
+    EXPECT_TRUE(grid.Build({Glyph(QEVRect(0, 10, 10, 0))}));
+    EXPECT_FALSE(grid.Build({Glyph(QEVRect(0, 10, 10, 0)), Glyph(QEVRect(-kInf, 10, 10, 0))}));
+    EXPECT_FALSE(grid.Build({Glyph(QEVRect(0, std::nan(""), 10, 0))}));
+    // Nothing that can overlap: every question has no answer.
+    ASSERT_TRUE(grid.Build({Glyph(QEVRect(10, 10, 0, 0))}));
+    EXPECT_EQ(grid.Pivot(QEVRect(-100, 100, 100, -100)), -1);
+}
+
+// Glyphs near the largest double, spread far apart: growing the cells to
+// keep their number down would make them infinite, which no grid survives.
+TEST(GlyphCentreGridTest, RefusesCellsThatWouldGrowPastTheLargestDouble)
+{
+    std::vector<CoverGlyph> glyphs;
+    for (int k = 0; k < 3; ++k) {
+        const double y = k * 5e301;
+        glyphs.push_back(Glyph(QEVRect(-8e307, y + 1e290, 8e307, y)));
+    }
+    CGlyphCentreGrid grid;
+    EXPECT_FALSE(grid.Build(glyphs));
+}
+
+TEST(GlyphCentreGridTest, BoxesReachingInfinityFindEveryOverlappingGlyph)
+{
+    const double kInf = std::numeric_limits<double>::infinity();
+    std::vector<CoverGlyph> glyphs;
+    for (int k = 0; k < 50; ++k)
+        glyphs.push_back(Glyph(QEVRect(k * 12.0, 20.0 + k, k * 12.0 + 10, 10.0 + k)));
+    CGlyphCentreGrid grid;
+    ASSERT_TRUE(grid.Build(glyphs));
+    const QEVRect box(100, kInf, kInf, 15);
+    std::vector<uint32_t> found, expected;
+    grid.AppendOverlapping(box, box, &found);
+    for (size_t g = 0; g < glyphs.size(); ++g)
+        if (OverlapsStrictly(glyphs[g].box, box))
+            expected.push_back(static_cast<uint32_t>(g));
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(grid.Pivot(box), WalkPivot(glyphs, box));
+}
+
+// The cover's budget sees the cells a question walks: a strip between two
+// rows of a lattice whose only overlapping glyph sits at its far end makes
+// the pivot search ring out across the whole row of cells.
+TEST(GlyphCentreGridTest, QuestionsCountTheCellsTheyWalk)
+{
+    std::vector<CoverGlyph> glyphs;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j)
+            glyphs.push_back(Glyph(QEVRect(i * 20.0, j * 20.0 + 10, i * 20.0 + 10, j * 20.0)));
+    glyphs.push_back(Glyph(QEVRect(800, 400, 810, 390)));
+    CGlyphCentreGrid grid;
+    ASSERT_TRUE(grid.Build(glyphs));
+    const QEVRect strip(-5, 396, 805, 394);
+    uint64_t nCost = 0;
+    EXPECT_EQ(grid.Pivot(strip, &nCost), static_cast<int>(glyphs.size() - 1));
+    EXPECT_GE(nCost, 40u);
+
+    const QEVRect all(-5, 805, 815, -5);
+    std::vector<uint32_t> found;
+    uint64_t nListCost = 0;
+    grid.AppendOverlapping(all, all, &found, &nListCost);
+    EXPECT_EQ(found.size(), glyphs.size());
+    EXPECT_GE(nListCost, glyphs.size());
+}
