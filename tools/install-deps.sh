@@ -3,9 +3,16 @@
 # nothing is downloaded when everything is already there.
 set -eu
 
+# Build and test tools; the library's own dependencies (regular expressions,
+# the MathML writer, the SVM classifiers, the Delaunay triangulation, the
+# Java side of the glyph-name mapper); the PDF host's poppler with its CMaps
+# and CID tables (poppler-data: without it, CJK fonts that are not embedded
+# give wrong codes and boxes, silently); jq for the JSON the tool writes.
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
-libbenchmark-dev libpoppler-private-dev poppler-utils groff libxml2-utils \
-clang libclang-rt-14-dev"
+libbenchmark-dev clang libclang-rt-14-dev libxml2-utils jq locales \
+libboost-regex-dev libtinyxml-dev libsvm-dev libcgal-dev \
+default-jdk-headless libpdfbox-java libcommons-logging-java \
+libpoppler-private-dev poppler-utils poppler-data groff"
 
 missing=""
 for p in $PACKAGES; do

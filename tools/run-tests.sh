@@ -10,7 +10,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     build=build-asan
     flags="-DKOB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 fi
-jobs=$(nproc)
+jobs=${KOB_JOBS:-$(nproc)}
 
 cmake -S . -B "$build" -G Ninja $flags >/dev/null
 cmake --build "$build" -j "$jobs"
