@@ -40,6 +40,15 @@ void AppendUtf8AsUtf16(const char* pText, size_t nLen, std::wstring* pOut);
 std::wstring Utf8ToUtf16(const char* pText, size_t nLen);
 
 // ---------------------------------------------------------------------------
+// Character classes
+// ---------------------------------------------------------------------------
+
+// True for the decimal digits '0' to '9' and their fullwidth forms U+FF10 to
+// U+FF19 (the digits of Chinese page and list numbers), whatever the process
+// locale; the C runtime's iswdigit counts only the ASCII ones.
+bool IsDecimalDigit(wchar_t c);
+
+// ---------------------------------------------------------------------------
 // Conversions
 // ---------------------------------------------------------------------------
 

@@ -240,6 +240,24 @@ TEST(StringUtilTest, StringToWStringReadsCp936AndKeepsTheLocale)
     std::setlocale(LC_ALL, sBefore.c_str());
 }
 
+TEST(StringUtilTest, IsDecimalDigitTable)
+{
+    struct Case {
+        uint16_t nCode;
+        bool bDigit;
+    };
+    const Case aCases[] = {
+        {'0', true},    {'5', true},     {'9', true},     {'/', false},     {':', false},
+        {'a', false},   {0xFF10, true},  {0xFF19, true},  {0xFF0F, false},  {0xFF1A, false},
+        {0x0660, false},  // Arabic-Indic zero: a digit to Unicode, not to page numbers
+        {0x00B2, false},  // superscript two
+        {0x4E00, false},  // the Chinese numeral one
+        {0, false},
+    };
+    for (const Case& c : aCases)
+        EXPECT_EQ(IsDecimalDigit(static_cast<wchar_t>(c.nCode)), c.bDigit) << std::hex << c.nCode;
+}
+
 TEST(StringUtilTest, FormatInt)
 {
     wchar_t aBuf[260];
