@@ -6,27 +6,18 @@
 #include <new>
 #include <set>
 
-#include "analysis/layout/DecoAnalyzer.h"
-#include "analysis/layout/FigureAnalyzer.h"
-#include "analysis/text/ListItemAnalyzer.h"
 #include "analysis/layout/MainFontAnalyzer.h"
-#include "analysis/text/NewParaAnalyzer.h"
-#include "analysis/text/ParaAnalyzer.h"
-#include "analysis/layout/ReadingOrderAnalyzer.h"
 #include "analysis/text/SectionAnalyzer.h"
 #include "analysis/text/TOCAnalyzer.h"
-#include "analysis/table/TableAnalyzer.h"
-#include "analysis/table/TableRegionAnalyzer.h"
-#include "analysis/layout/TypePageAnalyzer.h"
 #include "base/StringUtil.h"
-#include "model/FontTable.h"
 #include "core/PageExporter.h"
-#include "model/PageModel.h"
 #include "core/PageNode.h"
-#include "store/PageResultCache.h"
-#include "store/PageStore.h"
 #include "formula/FormulaDetector.h"
 #include "formula/FormulaStructAnalyzer.h"
+#include "model/FontTable.h"
+#include "model/PageModel.h"
+#include "store/PageResultCache.h"
+#include "store/PageStore.h"
 
 CQEVCore::CQEVCore()
     : m_pSource(nullptr),
@@ -133,114 +124,6 @@ int CQEVCore::Initialize(IQEVStrategy* pStrategy)
     return CreateAnalyzers();
 }
 
-int CQEVCore::CreateAnalyzers()
-{
-    if (!m_pSource)
-        return QEV_E_FAIL;  // Initialize before Open
-    try {
-        CQEVAnalysisParams params;
-        int nPages = m_pSource->GetPageCount();
-        if (nPages <= 0) {
-            DestroyAnalyzers(false);
-            return QEV_E_FAIL;
-        }
-        if (m_switches.IsMainFontEnabled() && !m_pMainFont) {
-            m_pMainFont.reset(new CQEVMainFontAnalyzer());
-            m_pMainFont->SetPageCount(nPages);
-            m_pMainFont->SetSampleSize(params.m_nMainFontSampleSize);
-        }
-        if (m_switches.IsTypePageBoxEnabled() && !m_pTypePage) {
-            m_pTypePage.reset(new CQEVTypePageAnalyzer());
-            m_pTypePage->SetPageCount(nPages);
-            m_pTypePage->SetParams(params.m_typePage);
-            m_pTypePage->SetMainFontAnalyzer(m_pMainFont.get());
-        }
-        if (!m_pDeco) {
-            m_pDeco.reset(new CQEVDecoAnalyzer());
-            m_pDeco->SetTypePageAnalyzer(m_pTypePage.get());
-        }
-        if (m_switches.IsFormulaEnabled() && !m_pFormulaDetector) {
-            m_pFormulaDetector.reset(new CQEVFormulaDetector());
-            SetGlobalFormulaParams(params.m_formula);
-            m_pFormulaDetector->SetAnalyzers(m_pMainFont.get(), m_pTypePage.get(), m_pDeco.get());
-        }
-        if (m_switches.IsParagraphEnabled() && !m_pNewPara) {
-            m_pNewPara.reset(new CQEVNewParaAnalyzer());
-            m_pNewPara->SetAnalyzers(m_pMainFont.get(), m_pTypePage.get());
-            if (!m_pListItem) {
-                m_pListItem.reset(new CQEVListItemAnalyzer());
-                m_pListItem->SetDecoAnalyzer(m_pDeco.get());
-            }
-            m_pNewPara->SetListItemAnalyzer(m_pListItem.get());
-            if (!m_pFormulaStruct)
-                m_pFormulaStruct.reset(new CQEVFormulaStructAnalyzer());
-        }
-        if (m_switches.IsTOCEnabled() && !m_pTOC) {
-            m_pTOC.reset(new CQEVTOCAnalyzer());
-            m_pTOC->SetParams(params.m_toc);
-            m_pTOC->SetPageCount(nPages);
-            m_pTOC->SetAnalyzers(m_pMainFont.get(), m_pTypePage.get());
-        }
-        if (m_switches.IsTableRegionEnabled() && !m_pTableRegion) {
-            m_pTableRegion.reset(new CQEVTableRegionAnalyzer());
-            m_pTableRegion->SetAnalyzers(m_pMainFont.get(), m_pTypePage.get(), m_pDeco.get());
-        }
-        if (m_switches.IsFigureEnabled() && !m_pFigure) {
-            m_pFigure.reset(new CQEVFigureAnalyzer());
-            m_pFigure->SetAnalyzers(m_pMainFont.get(), m_pTypePage.get(), m_pDeco.get(),
-                                    m_pTableRegion.get());
-        }
-        if (!m_pReadingOrder)
-            m_pReadingOrder.reset(new CQEVReadingOrderAnalyzer());
-        return QEV_OK;
-    } catch (const std::bad_alloc&) {
-        DestroyAnalyzers(false);
-        return QEV_E_OUTOFMEMORY;
-    }
-}
-
-void CQEVCore::DestroyAnalyzers(bool bWithSections)
-{
-    m_pMainFont.reset();
-    m_pTypePage.reset();
-    m_pParaGroup.reset();
-    m_pDeco.reset();
-    m_pFigure.reset();
-    m_pTableRegion.reset();
-    m_pNewPara.reset();
-    m_pTOC.reset();
-    if (m_pTable) {
-        m_pTable->Clear();
-        m_pTable.reset();
-    }
-    m_pReadingOrder.reset();
-    m_pListItem.reset();
-    if (bWithSections)
-        m_pSection.reset();
-    m_pFormulaDetector.reset();
-    m_pFormulaStruct.reset();
-}
-
-CQEVCore::AnalyzerSet CQEVCore::GetAnalyzerSet() const
-{
-    AnalyzerSet set;
-    set.bMainFont = m_pMainFont != nullptr;
-    set.bTypePage = m_pTypePage != nullptr;
-    set.bParaGroup = m_pParaGroup != nullptr;
-    set.bTOC = m_pTOC != nullptr;
-    set.bTable = m_pTable != nullptr;
-    set.bTableRegion = m_pTableRegion != nullptr;
-    set.bDeco = m_pDeco != nullptr;
-    set.bFigure = m_pFigure != nullptr;
-    set.bNewPara = m_pNewPara != nullptr;
-    set.bReadingOrder = m_pReadingOrder != nullptr;
-    set.bListItem = m_pListItem != nullptr;
-    set.bFormulaDetector = m_pFormulaDetector != nullptr;
-    set.bSection = m_pSection != nullptr;
-    set.bFormulaStruct = m_pFormulaStruct != nullptr;
-    return set;
-}
-
 // ---------------------------------------------------------------------------
 // Page-store settings
 // ---------------------------------------------------------------------------
@@ -332,60 +215,7 @@ int CQEVCore::GetMessageText(std::wstring* pText)
     return QEV_OK;
 }
 
-// ---------------------------------------------------------------------------
-// The per-page pipeline
-//
-// AnalyzePage runs, for one page, the analyses that the switches turned on,
-// in a fixed order, and always ends with the reading order:
-//
-//     main fonts (once per document)   type-page box     formula detection
-//     formula samples                  figures           table regions
-//     list items and paragraphs        table of contents (once per document)
-//     reading order
-//
-// The first stage that answers a non-zero code ends the run with that code.
-// Each analyzer decides for itself whether the page still needs it (the page
-// status bits) and runs what it depends on; the pipeline only orders them.
-//
-// Progress. With a progress object the run first announces its stages with
-// their weights, in the order of the table below (not the run order: the
-// formula stage is announced last although it runs third), then Start. After
-// each stage the pipeline pumps: Step until the host counts the stage done,
-// then NextStage. Formula samples have no weight but pump like the others.
-// After the reading order comes one NextStage, and whatever way the run
-// ends, NextStage until the host counts every stage done.
-// ---------------------------------------------------------------------------
-
 namespace {
-
-// Relative weights of the announced stages, in announcement order.
-const float kWeightMainFont = 10.0f;
-const float kWeightTypePage = 4.0f;
-const float kWeightFigure = 2.0f;
-const float kWeightTableRegion = 2.0f;
-const float kWeightParagraph = 2.0f;
-const float kWeightTOC = 30.0f;
-const float kWeightFormula = 30.0f;
-const float kWeightFinal = 0.1f;    // the reading order, always announced
-
-// Ends the current stage: its remaining steps, then the stage itself.
-void PumpStage(IQEVProgress* pProgress)
-{
-    if (!pProgress)
-        return;
-    while (!pProgress->IsStageDone())
-        pProgress->Step();
-    pProgress->NextStage();
-}
-
-// Ends every stage the host still counts open.
-void FinishStages(IQEVProgress* pProgress)
-{
-    if (!pProgress)
-        return;
-    while (!pProgress->AllStagesDone())
-        pProgress->NextStage();
-}
 
 // The TOC analyzer's pages, looked up when the entries are collected: an
 // iterator handed out before the analyzer exists, or after it went, sees
@@ -418,166 +248,6 @@ CQEVStrategy& ParagraphsOnly()
 }
 
 }  // namespace
-
-int CQEVCore::AnalyzePage(int nPage, IQEVProgress* pProgress)
-{
-    // Every run ends with the reading order, whose analyzer exists only
-    // after a successful Initialize.
-    if (!m_pSource || !m_pReadingOrder)
-        return QEV_E_FAIL;
-    CQEVPageStore* pStore = CQEVPageStore::Current();
-    if (!pStore)
-        return QEV_E_FAIL;
-    CQEVProxyPage* pProxy = nullptr;
-    int nCode = pStore->GetPage(nPage, &pProxy);
-    if (nCode != QEV_OK)
-        return nCode;
-    try {
-        // The analyzers hold pointers into the page while they work; loading
-        // other pages (the document-wide stages) must not evict it.
-        CQEVPagePin pin(pStore, nPage);
-        nCode = AnalyzePageStages(nPage, pProgress);
-    } catch (const std::bad_alloc&) {
-        nCode = QEV_E_OUTOFMEMORY;
-    }
-    FinishStages(pProgress);
-    return nCode;
-}
-
-int CQEVCore::AnalyzePageStages(int nPage, IQEVProgress* pProgress)
-{
-    if (pProgress) {
-        std::vector<float> weights;
-        if (m_switches.IsMainFontEnabled())
-            weights.push_back(kWeightMainFont);
-        if (m_switches.IsTypePageBoxEnabled())
-            weights.push_back(kWeightTypePage);
-        if (m_switches.IsFigureEnabled())
-            weights.push_back(kWeightFigure);
-        if (m_switches.IsTableRegionEnabled())
-            weights.push_back(kWeightTableRegion);
-        if (m_switches.IsParagraphEnabled())
-            weights.push_back(kWeightParagraph);
-        if (m_switches.IsTOCEnabled())
-            weights.push_back(kWeightTOC);
-        if (m_switches.IsFormulaEnabled())
-            weights.push_back(kWeightFormula);
-        weights.push_back(kWeightFinal);
-        pProgress->SetStages(static_cast<int>(weights.size()), weights.data());
-        pProgress->Start();
-    }
-
-    // A stage runs when its switch is on and its analyzer exists.
-    struct PageStage {
-        QEVStage nStage;
-        bool bOn;
-    };
-    const PageStage stages[] = {
-        {QEVSTAGE_MAINFONT, m_switches.IsMainFontEnabled() && m_pMainFont},
-        {QEVSTAGE_TYPEPAGE, m_switches.IsTypePageBoxEnabled() && m_pTypePage},
-        {QEVSTAGE_FORMULA, m_switches.IsFormulaEnabled() && m_pFormulaDetector},
-        {QEVSTAGE_FORMULASAMPLES, m_switches.IsFormulaSamplesEnabled() && m_pFormulaDetector},
-        {QEVSTAGE_FIGURE, m_switches.IsFigureEnabled() && m_pFigure},
-        {QEVSTAGE_TABLEREGION, m_switches.IsTableRegionEnabled() && m_pTableRegion},
-        {QEVSTAGE_PARAGRAPH, m_switches.IsParagraphEnabled() && m_pNewPara},
-        {QEVSTAGE_TOC, m_switches.IsTOCEnabled() && m_pTOC},
-    };
-    for (const PageStage& stage : stages) {
-        if (!stage.bOn)
-            continue;
-        int nCode;
-        if (stage.nStage == QEVSTAGE_MAINFONT)
-            nCode = RunMainFontStage(pProgress);
-        else if (stage.nStage == QEVSTAGE_TOC)
-            nCode = RunTOCStage(pProgress);
-        else
-            nCode = RunStage(stage.nStage, nPage, pProgress);
-        if (nCode != QEV_OK)
-            return nCode;
-        PumpStage(pProgress);
-    }
-    int nCode = RunStage(QEVSTAGE_READINGORDER, nPage, pProgress);
-    if (nCode == QEV_OK && pProgress)
-        pProgress->NextStage();
-    return nCode;
-}
-
-int CQEVCore::RunMainFontStage(IQEVProgress* pProgress)
-{
-    if (m_bMainFontDone)
-        return QEV_OK;
-    int nCode = RunStage(QEVSTAGE_MAINFONT, 0, pProgress);
-    if (nCode == QEV_OK)
-        m_bMainFontDone = true;
-    return nCode;
-}
-
-int CQEVCore::RunTOCStage(IQEVProgress* pProgress)
-{
-    if (m_bTOCDone)
-        return QEV_OK;
-    int nCode = RunStage(QEVSTAGE_TOC, 0, pProgress);
-    if (nCode == QEV_OK)
-        m_bTOCDone = true;
-    return nCode;
-}
-
-int CQEVCore::RunStage(QEVStage nStage, int nPage, IQEVProgress* pProgress)
-{
-    int nCode = QEV_OK;
-    if (!m_pStageHook || !m_pStageHook->BeforeStage(nStage, nPage, &nCode))
-        nCode = CallAnalyzer(nStage, nPage, pProgress);
-    if (m_pStageHook)
-        m_pStageHook->AfterStage(nStage, nPage, nCode);
-    return nCode;
-}
-
-int CQEVCore::CallAnalyzer(QEVStage nStage, int nPage, IQEVProgress* pProgress)
-{
-    switch (nStage) {
-    case QEVSTAGE_MAINFONT:
-        return m_pMainFont ? m_pMainFont->Analyze(pProgress) : QEV_E_NOMAINFONT;
-    case QEVSTAGE_TYPEPAGE:
-        return m_pTypePage ? m_pTypePage->AnalyzePage(nPage, pProgress) : QEV_E_FAIL;
-    case QEVSTAGE_FORMULA:
-        return m_pFormulaDetector ? m_pFormulaDetector->DetectFormulas(nPage) : QEV_E_FAIL;
-    case QEVSTAGE_FORMULASAMPLES:
-        return m_pFormulaDetector ? m_pFormulaDetector->CollectFeatureSamples(nPage) : QEV_E_FAIL;
-    case QEVSTAGE_FIGURE:
-        return m_pFigure ? m_pFigure->AnalyzePage(nPage) : QEV_E_FAIL;
-    case QEVSTAGE_TABLEREGION:
-        return m_pTableRegion ? m_pTableRegion->AnalyzePage(nPage) : QEV_E_FAIL;
-    case QEVSTAGE_PARAGRAPH:
-        return m_pNewPara ? m_pNewPara->AnalyzePage(nPage) : QEV_E_FAIL;
-    case QEVSTAGE_TOC:
-        return m_pTOC ? m_pTOC->Analyze(pProgress) : QEV_E_NOTOC;
-    case QEVSTAGE_READINGORDER:
-        return m_pReadingOrder ? m_pReadingOrder->AnalyzePage(nPage) : QEV_E_FAIL;
-    }
-    return QEV_E_FAIL;
-}
-
-int CQEVCore::RunMainFontAnalysis(IQEVProgress* pProgress)
-{
-    if (!m_pMainFont)
-        return QEV_E_NOMAINFONT;
-    try {
-        return RunStage(QEVSTAGE_MAINFONT, 0, pProgress);
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
-}
-
-int CQEVCore::RunTOCAnalysis(IQEVProgress* pProgress)
-{
-    if (!m_pTOC)
-        return QEV_E_NOTOC;
-    try {
-        return RunTOCStage(pProgress);
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
-}
 
 int CQEVCore::AnalyzeSections()
 {
@@ -666,16 +336,6 @@ int CQEVCore::RebuildPage(CQEVPageStore* pStore, int nPage, CQEVPageModel** ppMo
     return nCode;
 }
 
-void CQEVCore::RerunPageStages(int nPage, uint32_t nEarlierStatus)
-{
-    if ((nEarlierStatus & PAGESTATUS_FIGURE) && m_pFigure)
-        RunStage(QEVSTAGE_FIGURE, nPage, nullptr);
-    if ((nEarlierStatus & PAGESTATUS_TABLE) && m_pTableRegion)
-        RunStage(QEVSTAGE_TABLEREGION, nPage, nullptr);
-    if ((nEarlierStatus & PAGESTATUS_PARAGRAPH) && m_pNewPara)
-        RunStage(QEVSTAGE_PARAGRAPH, nPage, nullptr);
-}
-
 int CQEVCore::SetTypePageBox(int nPage, const QEVRect* pBox)
 {
     if (!pBox)
@@ -760,12 +420,12 @@ int CQEVCore::GetTypePageBox(int nPage, QEVRect* pBox)
 
 const FontStyle* CQEVCore::GetMainNonLatinFont()
 {
-    return m_pMainFont ? m_pMainFont->GetMainNonLatinFont() : nullptr;
+    return m_analyzers.pMainFont ? m_analyzers.pMainFont->GetMainNonLatinFont() : nullptr;
 }
 
 const FontStyle* CQEVCore::GetMainLatinFont()
 {
-    return m_pMainFont ? m_pMainFont->GetMainLatinFont() : nullptr;
+    return m_analyzers.pMainFont ? m_analyzers.pMainFont->GetMainLatinFont() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -799,7 +459,7 @@ int CQEVCore::GetTOCEntryIterator(IQEVTOCEntryIterator** ppIterator)
         return QEV_E_INVALIDARG;
     *ppIterator = nullptr;
     try {
-        std::unique_ptr<IQEVTOCPageList> pPages(new CQEVCoreTOCPages(&m_pTOC));
+        std::unique_ptr<IQEVTOCPageList> pPages(new CQEVCoreTOCPages(&m_analyzers.pTOC));
         CQEVTOCEntryIterator* pIterator = new CQEVTOCEntryIterator(std::move(pPages));
         delete m_pTOCIterator;
         m_pTOCIterator = pIterator;
@@ -837,9 +497,9 @@ int CQEVCore::GetTOCEntries(QEVTOCEntryRecord** ppEntries, int* pCount)
         return QEV_E_INVALIDARG;
     *ppEntries = nullptr;
     *pCount = 0;
-    if (!m_pTOC)
+    if (!m_analyzers.pTOC)
         return QEV_E_NOTOC;
-    m_pTOC->GetResults(ppEntries, pCount);
+    m_analyzers.pTOC->GetResults(ppEntries, pCount);
     return QEV_OK;
 }
 
@@ -954,28 +614,28 @@ void Refill(std::vector<T>* pList, const std::vector<T>& source)
 
 void CQEVCore::LoadFormulaGlyphMap(const std::wstring& strPdfPath)
 {
-    if (!m_pFormulaStruct)
+    if (!m_analyzers.pFormulaStruct)
         return;
     try {
-        m_pFormulaStruct->LoadGlyphMap(strPdfPath);
+        m_analyzers.pFormulaStruct->LoadGlyphMap(strPdfPath);
     } catch (const std::bad_alloc&) {
     }
 }
 
 void CQEVCore::SetFormulaPage(int nPage)
 {
-    if (m_pFormulaStruct)
-        m_pFormulaStruct->SetPage(nPage);
+    if (m_analyzers.pFormulaStruct)
+        m_analyzers.pFormulaStruct->SetPage(nPage);
 }
 
 int CQEVCore::ExportFormulaMathML(const double box[4], const std::string& strPath)
 {
     if (!box)
         return QEV_E_INVALIDARG;
-    if (!m_pFormulaStruct)
+    if (!m_analyzers.pFormulaStruct)
         return QEV_E_FAIL;  // the paragraph switch was off
     try {
-        return m_pFormulaStruct->ExportMathML(box, strPath);
+        return m_analyzers.pFormulaStruct->ExportMathML(box, strPath);
     } catch (const std::bad_alloc&) {
         return QEV_E_OUTOFMEMORY;
     }
@@ -986,9 +646,9 @@ void CQEVCore::GetFormulaLineSamples(std::vector<QEVRect>** ppBoxes,
 {
     std::vector<QEVRect>& boxes = FormulaLineBoxes();
     std::vector<std::vector<double> >& features = FormulaLineFeatures();
-    if (m_pFormulaDetector) {
-        Refill(&boxes, m_pFormulaDetector->GetLineBoxes());
-        Refill(&features, m_pFormulaDetector->GetLineFeatures());
+    if (m_analyzers.pFormulaDetector) {
+        Refill(&boxes, m_analyzers.pFormulaDetector->GetLineBoxes());
+        Refill(&features, m_analyzers.pFormulaDetector->GetLineFeatures());
     }
     if (ppBoxes)
         *ppBoxes = &boxes;
@@ -999,15 +659,15 @@ void CQEVCore::GetFormulaLineSamples(std::vector<QEVRect>** ppBoxes,
 std::vector<QEVRect>* CQEVCore::GetFormulaRegionBoxes()
 {
     std::vector<QEVRect>& boxes = FormulaRegionBoxes();
-    if (m_pFormulaDetector)
-        Refill(&boxes, m_pFormulaDetector->GetRegionBoxes());
+    if (m_analyzers.pFormulaDetector)
+        Refill(&boxes, m_analyzers.pFormulaDetector->GetRegionBoxes());
     return &boxes;
 }
 
 std::vector<QEVRect>* CQEVCore::GetEmbeddedFormulaBoxes()
 {
     std::vector<QEVRect>& boxes = EmbeddedFormulaBoxes();
-    if (m_pFormulaDetector)
-        Refill(&boxes, m_pFormulaDetector->GetEmbeddedBoxes());
+    if (m_analyzers.pFormulaDetector)
+        Refill(&boxes, m_analyzers.pFormulaDetector->GetEmbeddedBoxes());
     return &boxes;
 }

@@ -10,54 +10,17 @@
 #include <vector>
 
 #include "QEVCore.h"
-#include "analysis/AnalysisParams.h"
+#include "core/Pipeline.h"
 #include "core/Strategy.h"
-#include "formula/FormulaParams.h"
 
-class CQEVMainFontAnalyzer;
-class CQEVTypePageAnalyzer;
-class CQEVParaAnalyzer;
-class CQEVTOCAnalyzer;
-class CQEVTableAnalyzer;
-class CQEVTableRegionAnalyzer;
-class CQEVDecoAnalyzer;
-class CQEVFigureAnalyzer;
-class CQEVNewParaAnalyzer;
-class CQEVReadingOrderAnalyzer;
-class CQEVListItemAnalyzer;
-class CQEVFormulaDetector;
 class CQEVSectionAnalyzer;
-class CQEVFormulaStructAnalyzer;
 struct CQEVPageResultCache;
-
-// Default settings that CreateAnalyzers builds each time and hands, piece by
-// piece, to the analyzers it creates.
-struct CQEVAnalysisParams {
-    int m_nMainFontSampleSize = 20;         // pages sampled by the main-font analyzer
-    CQEVTypePageParams m_typePage;
-    CQEVNewParaParams m_newPara;            // handed to nobody: the analyzer builds its own
-    CQEVTOCParams m_toc;
-    CQEVTableRegionParams m_tableRegion;    // handed to nobody
-    CQEVFormulaParams m_formula;            // copied into the process-wide block
-};
+struct CQEVStageRow;
 
 class CQEVPageModel;
 class CQEVPageStore;
 class CQEVSectionIterator;
 class CQEVTOCEntryIterator;
-
-// The analysis stages the core runs, in pipeline order.
-enum QEVStage {
-    QEVSTAGE_MAINFONT,
-    QEVSTAGE_TYPEPAGE,
-    QEVSTAGE_FORMULA,
-    QEVSTAGE_FORMULASAMPLES,
-    QEVSTAGE_FIGURE,
-    QEVSTAGE_TABLEREGION,
-    QEVSTAGE_PARAGRAPH,
-    QEVSTAGE_TOC,
-    QEVSTAGE_READINGORDER,
-};
 
 // Internal test seam: sees every analyzer call the core makes (the pipeline,
 // the document-wide runs and the re-runs) and may answer for the analyzer.
@@ -123,7 +86,8 @@ public:
     std::vector<QEVRect>* GetFormulaRegionBoxes() override;
     std::vector<QEVRect>* GetEmbeddedFormulaBoxes() override;
 
-    // Behind the interface; answers 0.
+    // One operation behind the interface, kept with the core's operations
+    // though nothing calls it; it answers 0.
     int GetEmbeddedFormulaBoxesCode() { return 0; }
 
     // Inspection for tests: which analyzers exist, and the core's switches.
@@ -137,14 +101,17 @@ public:
     void SetStageHook(IQEVStageHook* pHook) { m_pStageHook = pHook; }
 
 private:
+    // The pipeline (Pipeline.cpp).
+    bool IsSwitchedOn(const CQEVStageRow& row);
+    void AnnounceStages(IQEVProgress* pProgress);
     int AnalyzePageStages(int nPage, IQEVProgress* pProgress);
     // Runs one stage's analyzer (or the hook's answer for it).
-    int RunStage(QEVStage nStage, int nPage, IQEVProgress* pProgress);
-    int CallAnalyzer(QEVStage nStage, int nPage, IQEVProgress* pProgress);
-    int RunMainFontStage(IQEVProgress* pProgress);
-    int RunTOCStage(IQEVProgress* pProgress);
-    // Figures, table regions and paragraphs again, for those that a page's
-    // earlier status says were done; their codes do not matter.
+    int RunStage(const CQEVStageRow& row, int nPage, IQEVProgress* pProgress);
+    // A document-wide stage, unless its done flag says it ran.
+    int RunOnce(const CQEVStageRow& row, IQEVProgress* pProgress);
+    bool* DoneFlag(QEVStage nStage);
+    // The stages that rerun, for those that a page's earlier status says
+    // were done; their codes do not matter.
     void RerunPageStages(int nPage, uint32_t nEarlierStatus);
     // The open document's store and the page's model, loaded: 1 on a closed
     // core, 2 outside the document, else the load code.
@@ -164,21 +131,11 @@ private:
     void DestroyAnalyzers(bool bWithSections);
 
     IQEVDocumentSource* m_pSource;
-    std::unique_ptr<CQEVMainFontAnalyzer> m_pMainFont;
-    std::unique_ptr<CQEVTypePageAnalyzer> m_pTypePage;
-    std::unique_ptr<CQEVParaAnalyzer> m_pParaGroup;
-    std::unique_ptr<CQEVTOCAnalyzer> m_pTOC;
-    std::unique_ptr<CQEVTableAnalyzer> m_pTable;
-    std::unique_ptr<CQEVTableRegionAnalyzer> m_pTableRegion;
-    std::unique_ptr<CQEVDecoAnalyzer> m_pDeco;
-    std::unique_ptr<CQEVFigureAnalyzer> m_pFigure;
-    std::unique_ptr<CQEVNewParaAnalyzer> m_pNewPara;
-    std::unique_ptr<CQEVReadingOrderAnalyzer> m_pReadingOrder;
-    std::unique_ptr<CQEVListItemAnalyzer> m_pListItem;
-    std::unique_ptr<CQEVFormulaDetector> m_pFormulaDetector;
+    CQEVAnalyzers m_analyzers;
+    // Per-page results of the paragraph-group and table queries, kept for
+    // the analyzers that fill them; made by Open, dropped by Close.
     std::unique_ptr<CQEVPageResultCache> m_pResultCache;
     std::unique_ptr<CQEVSectionAnalyzer> m_pSection;
-    std::unique_ptr<CQEVFormulaStructAnalyzer> m_pFormulaStruct;
     CQEVStrategy m_switches;
     std::map<int, IQEVPageNode*> m_pageNodes;
     bool m_bMainFontDone;

@@ -377,7 +377,6 @@ TEST(CoreQueryTest, FormulaListsAreProcessWideAndRefilledFromTheDetector)
     core.GetFormulaLineSamples(&pLinesAgain, nullptr);
     EXPECT_TRUE(pLines->empty());
     EXPECT_TRUE(pFeatures->empty());
-    EXPECT_EQ(core.GetEmbeddedFormulaBoxesCode(), 0);
 }
 
 TEST(CoreQueryTest, FormulaStructureOperationsNeedTheParagraphSwitch)

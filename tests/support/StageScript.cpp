@@ -4,18 +4,7 @@
 
 const char* StageName(QEVStage nStage)
 {
-    switch (nStage) {
-    case QEVSTAGE_MAINFONT: return "MainFont";
-    case QEVSTAGE_TYPEPAGE: return "TypePage";
-    case QEVSTAGE_FORMULA: return "Formula";
-    case QEVSTAGE_FORMULASAMPLES: return "FormulaSamples";
-    case QEVSTAGE_FIGURE: return "Figure";
-    case QEVSTAGE_TABLEREGION: return "TableRegion";
-    case QEVSTAGE_PARAGRAPH: return "Paragraph";
-    case QEVSTAGE_TOC: return "TOC";
-    case QEVSTAGE_READINGORDER: return "ReadingOrder";
-    }
-    return "?";
+    return StageRow(nStage).szName;
 }
 
 std::string JoinLog(const std::vector<std::string>& log)
