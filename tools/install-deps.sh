@@ -7,7 +7,9 @@ set -eu
 # the MathML writer, the SVM classifiers, the Delaunay triangulation, the
 # Java side of the glyph-name mapper); the PDF host's poppler with its CMaps
 # and CID tables (poppler-data: without it, CJK fonts that are not embedded
-# give wrong codes and boxes, silently); jq for the JSON the tool writes.
+# give wrong codes and boxes, and the kob tool says so); jq for the JSON the
+# tool writes; locales for the sources from which a test builds a
+# decimal-comma locale.
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
 libbenchmark-dev clang libclang-rt-14-dev libxml2-utils jq locales \
 libboost-regex-dev libtinyxml-dev libsvm-dev libcgal-dev \

@@ -291,7 +291,8 @@ namespace {
 
 // A locale whose decimal separator is a comma. Built from the locale
 // sources with localedef into a private folder when the system has none
-// installed; null when neither works.
+// installed (the locales package, which the install script brings, holds
+// the sources); null when neither works.
 locale_t CommaLocale(std::string* pFolder)
 {
     const char* aNames[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"};
@@ -335,8 +336,8 @@ TEST(StringUtilTest, FormatCIgnoresTheThreadsLocale)
 {
     std::string sFolder;
     locale_t loc = CommaLocale(&sFolder);
-    if (loc == static_cast<locale_t>(0))
-        GTEST_SKIP() << "no locale with a decimal comma available";
+    ASSERT_NE(loc, static_cast<locale_t>(0))
+        << "no locale with a decimal comma, and none can be built: tools/install-deps.sh installs locales";
     locale_t old = uselocale(loc);
     char aPlain[32];
     std::snprintf(aPlain, sizeof(aPlain), "%.3f", 612.0);

@@ -183,4 +183,32 @@ TEST(KobTool, WritesWellFormedExports)
     }
 }
 
+// Text that poppler cannot map without its data files is wrong, and only
+// poppler knows: the tool says so on standard error, once for the run,
+// and analyses every page.
+TEST(KobTool, TellsOnceThatPopplerLacksData)
+{
+    CPdfBuilder pdf;
+    const int nCatalog = pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Add("<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>");
+    // Each page's content (objects 3 and 5), then the page (4 and 6), with a
+    // font whose CMap poppler does not have.
+    for (const char* szCMap : {"KobMissing-H", "KobMissingToo-H"}) {
+        const int nContent = pdf.AddStream("", "BT /F2 10 Tf 72 700 Td <4E2D6587> Tj ET");
+        pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " +
+                CjkFontResources(szCMap, "GB1") + " /Contents " + std::to_string(nContent) + " 0 R >>");
+    }
+    CTempFolder folder;
+    const std::string strPath = folder.File("cjk.pdf");
+    ASSERT_TRUE(WriteFileBytes(strPath, pdf.Build(nCatalog)));
+    const ToolResult r = RunTool({"analyze", strPath});
+    EXPECT_EQ(0, r.nExit) << r.strErr;
+    EXPECT_EQ(1, CountLines(r.strErr)) << r.strErr;
+    EXPECT_EQ(0u, r.strErr.find("kob: poppler lacks the data to map some of the text (Couldn't find 'KobMissing-H'"))
+        << r.strErr;
+    EXPECT_NE(std::string::npos, r.strErr.find("install poppler-data")) << r.strErr;
+    for (const char* szRow : {"\n    1 ", "\n    2 "})
+        EXPECT_NE(std::string::npos, r.strOut.find(szRow)) << r.strOut;
+}
+
 }  // namespace

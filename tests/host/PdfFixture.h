@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kob.h"
+
 class CPdfBuilder {
 public:
     // A new object; returns its number (1, 2, ...).
@@ -31,6 +33,17 @@ std::string OnePagePdf(const std::string& strContent, const std::string& strReso
 // 750 and descent -250; code 1 is the "ffi" ligature (through its ToUnicode
 // map) and code 90 carries a glyph name that no Unicode table knows.
 std::string FontResources(const std::string& strMore = std::string());
+
+// The resources of a page with font /F2: a CID font that is not embedded
+// (no font file, as many Chinese and Japanese documents set their text),
+// every glyph 1000 units wide, with this encoding CMap and character
+// collection ("Adobe", the ordering given).
+std::string CjkFontResources(const std::string& strEncoding, const std::string& strOrdering);
+
+// The text lines of a page analysed by the core, in the order the page holds
+// them (under the Body and the Decoration once those are made): their texts
+// in UTF-8 and, when pBoxes is given, their boxes.
+std::vector<std::string> PageLines(IQEVCore* pCore, int nPage, std::vector<QEVRect>* pBoxes = nullptr);
 
 // A unique, empty folder for one test, removed with its files at exit of
 // the test's scope.

@@ -426,6 +426,49 @@ TEST(PdfSource, CropBoxAndRotationMakeThePage)
     }
 }
 
+// A printer's slug line outside the crop box (inside the media box) and a
+// glyph left of the page give no records; a glyph that reaches over the
+// right edge is partly shown and stays.
+TEST(PdfSource, GlyphsOffThePageGiveNoRecords)
+{
+    FixtureDoc doc(OnePagePdf("BT /F1 10 Tf 72 810 Td (AB) Tj ET BT /F1 10 Tf -20 700 Td (A) Tj ET "
+                              "BT /F1 10 Tf 72 700 Td (A) Tj 537 0 Td (B) Tj ET",
+                              FontResources(), "/MediaBox [0 0 612 842] /CropBox [0 0 612 792]"));
+    const PageDump d = Dump(doc.source, 1);
+    ASSERT_EQ(2u, d.texts.size());
+    EXPECT_EQ("AB", d.Text());
+    EXPECT_EQ(0, d.texts[0].Seq);
+    EXPECT_EQ(1, d.texts[1].Seq);
+    ExpectRect(d.texts[1].BBox, 609, 707.5, 614, 697.5);
+}
+
+// A CID font that is not embedded maps its codes through poppler-data's
+// CMap (UCS-2 codes to CIDs of Adobe-GB1) and the collection's Unicode
+// table; without them the glyphs would be lost or wrong.
+TEST(PdfSource, NonEmbeddedCjkFontMapsThroughPopplerData)
+{
+    FixtureDoc doc(OnePagePdf("BT /F2 10 Tf 72 700 Td <4E2D6587> Tj ET", CjkFontResources("UniGB-UCS2-H", "GB1")));
+    const PageDump d = Dump(doc.source, 1);
+    ASSERT_EQ(2u, d.texts.size());
+    EXPECT_EQ(0x4E2D, d.texts[0].wcUnicode);
+    EXPECT_EQ(0x6587, d.texts[1].wcUnicode);
+    ExpectRect(d.texts[0].BBox, 72, 708.8, 82, 698.8);
+    ExpectRect(d.texts[1].BBox, 82, 708.8, 92, 698.8);
+    EXPECT_TRUE(doc.source.GetMissingData().empty());
+}
+
+// What poppler says it lacks to map text is kept, each message once.
+TEST(PdfSource, MissingCMapIsReported)
+{
+    FixtureDoc doc(OnePagePdf("BT /F2 10 Tf 72 700 Td <4E2D> Tj ET BT /F2 12 Tf 72 600 Td <6587> Tj ET",
+                              CjkFontResources("KobMissing-H", "GB1")));
+    Dump(doc.source, 1);
+    const std::vector<std::string> expected = {
+        "Couldn't find 'KobMissing-H' CMap file for 'Adobe-GB1' collection",
+        "Unknown CMap 'KobMissing-H' for character collection 'Adobe-GB1'"};
+    EXPECT_EQ(expected, doc.source.GetMissingData());
+}
+
 // ---------------------------------------------------------------------------
 // Files that are not good PDFs
 // ---------------------------------------------------------------------------

@@ -4,10 +4,10 @@
 // is skipped with the reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,13 +65,10 @@ protected:
     IQEVCore* m_pCore = nullptr;
 };
 
-std::string WithoutSpaces(const wchar_t* sz)
+std::string WithoutSpaces(std::string str)
 {
-    std::wstring s;
-    for (; sz && *sz; ++sz)
-        if (*sz != L' ')
-            s.push_back(*sz);
-    return kobhost::Utf16ToUtf8(s.c_str());
+    str.erase(std::remove(str.begin(), str.end(), ' '), str.end());
+    return str;
 }
 
 // The core knows the sample has three pages.
@@ -118,32 +115,10 @@ TEST_F(SampleRun, TextLinesInReadingOrderColumnsApart)
         DeleteTester(&pTester);
     }
     ASSERT_EQ(QEV_OK, nCode);
-    IQEVPageNode* pRoot = nullptr;
-    nCode = m_pCore->GetPageNode(nPage, &pRoot);
-    ASSERT_EQ(QEV_OK, nCode);
-    ASSERT_NE(nullptr, pRoot);
-
-    // The lines, in the order the page holds them (under the Body and the
-    // Decoration once the decoration analysis runs).
-    std::vector<std::string> texts;
     std::vector<QEVRect> boxes;
-    std::function<void(IQEVPageNode*)> walk = [&](IQEVPageNode* pNode) {
-        IQEVPageNodeIterator* pIt = nullptr;
-        if (pNode->GetChildren(&pIt) != QEV_OK || !pIt)
-            return;
-        while (pIt->HasNext()) {
-            IQEVPageNode* pChild = nullptr;
-            if (pIt->Next(&pChild) != QEV_OK || !pChild)
-                break;
-            if (pChild->GetType() == CONTENT_TEXTLINE) {
-                texts.push_back(WithoutSpaces(pChild->GetText()));
-                boxes.push_back(*pChild->GetBBox());
-            } else if (pChild->GetType() & (CONTENT_BODY | CONTENT_DECO)) {
-                walk(pChild);
-            }
-        }
-    };
-    walk(pRoot);
+    std::vector<std::string> texts = PageLines(m_pCore, nPage, &boxes);
+    for (std::string& strText : texts)
+        strText = WithoutSpaces(strText);
     ASSERT_GT(texts.size(), 40u);
 
     auto find = [&](const std::string& strLine) {

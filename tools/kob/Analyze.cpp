@@ -119,6 +119,7 @@ private:
         std::fprintf(m_pErr, "kob: %s\n", strMessage.c_str());
     }
     bool AnalyzeOnePage(int nPage);
+    void TellMissingData();
     bool Export(int nPage, bool bLogical);
     void PrintContents();
     void PrintSections();
@@ -133,6 +134,7 @@ private:
     double m_dAnalyzeSeconds = 0.0;   // inside AnalyzePage, the source's share taken out
     double m_dExportSeconds = 0.0;    // inside the exports, likewise
     int m_nExports = 0;
+    bool m_bToldMissingData = false;
 };
 
 bool CAnalyzeRun::IsOn(const char* szSwitch) const
@@ -246,6 +248,7 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
             Warn("page " + std::to_string(nPage) + ": analysis failed (code " + std::to_string(nCode) + ")");
             bOk = false;
         }
+        TellMissingData();
         if (pCore->GetPageType(nPage, &nType) != QEV_OK)
             nType = -1;
         if (pCore->GetReadDirection(nPage, &nDirection) != QEV_OK)
@@ -271,6 +274,18 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
                  Cell(nFigures).c_str(), Cell(nTables).c_str(), Cell(nParagraphs).c_str());
     std::fflush(m_pOut);
     return bOk;
+}
+
+// Once a run: the text that poppler could not map without its data files
+// comes out wrong, and nothing else would show it.
+void CAnalyzeRun::TellMissingData()
+{
+    const std::vector<std::string>& missing = m_source.GetMissingData();
+    if (m_bToldMissingData || missing.empty())
+        return;
+    m_bToldMissingData = true;
+    Warn("poppler lacks the data to map some of the text (" + missing.front() +
+         "): its characters and boxes are wrong; install poppler-data");
 }
 
 bool CAnalyzeRun::Export(int nPage, bool bLogical)

@@ -19,7 +19,8 @@
 // ligature, a character outside the BMP) gives one record per unit; the
 // records split the glyph's box along its advance in equal parts. A glyph
 // without Unicode text gives its raw character code as its one unit, which is
-// what the glyph-name mapper looks up together with the font name.
+// what the glyph-name mapper looks up together with the font name. A glyph
+// whose box lies wholly outside the crop box gives no record.
 //
 // Paths. Each drawing operation of a painted path is a record of its own:
 // its box is the extent of what it draws (a move takes the box of the piece
@@ -221,6 +222,7 @@ public:
 
     void startPage(int, GfxState* pState, XRef*) override
     {
+        m_dPageWidth = pState ? pState->getPageWidth() : 0.0;
         m_dPageHeight = pState ? pState->getPageHeight() : 0.0;
     }
 
@@ -314,6 +316,7 @@ private:
     CPageRecords* m_pRecords;
     std::map<FontKey, int>* m_pFontIds;
     std::set<int> m_pageFonts;          // ids of the fonts listed for this page
+    double m_dPageWidth = 0.0;          // the crop box as shown, in points
     double m_dPageHeight = 0.0;
     int m_nNextObject = 0;              // ids of text objects, paths and images, in drawing order
     int m_nTextObject = -1;
@@ -418,6 +421,10 @@ void CRecordingOutputDev::drawChar(GfxState* pState, double x, double y, double 
                             ToPage(ex + dLow * cx, ey + dLow * cy), ToPage(ex + dHigh * cx, ey + dHigh * cy)};
         for (const Point& p : c)
             b.Add(p.x, p.y);
+        // Text outside the crop box (a printer's slug line, text set off the
+        // page) is never shown, and text extractors do not list it.
+        if (!(b.dMaxX >= 0.0 && b.dMinX <= m_dPageWidth && b.dMaxY >= 0.0 && b.dMinY <= m_dPageHeight))
+            continue;
 
         PhyText t = PhyText();
         t.ObjIndex = m_nTextObject;
@@ -614,9 +621,45 @@ void CRecordingOutputDev::AddImage(GfxState* pState)
     m_bHaveLastFill = false;
 }
 
-// poppler reports problems of the file through this; the source keeps quiet
-// and lets its callers decide what to tell.
-void IgnorePopplerError(ErrorCategory, Goffset, const char*) {}
+// poppler reports problems through one process-wide callback. The source
+// keeps quiet about the file's own faults and lets its callers decide what
+// to tell, but keeps the messages that say poppler's own data is missing:
+// without the CMaps and CID-to-Unicode tables of poppler-data, the text of
+// CJK fonts that are not embedded comes out with wrong codes and boxes, and
+// nothing else shows it. The source whose call is running on this thread
+// collects them.
+thread_local std::vector<std::string>* t_pMissingData = nullptr;
+
+void NotePopplerError(ErrorCategory, Goffset, const char* szMessage)
+{
+    static const char* const kMissingData[] = {
+        "Missing language pack",    // no CID-to-Unicode table for a character collection
+        "Unknown CMap",             // an encoding CMap poppler does not have
+        "Couldn't find '",          // a CMap file named by the collection
+    };
+    if (!t_pMissingData || !szMessage)
+        return;
+    for (const char* szStart : kMissingData) {
+        if (std::strncmp(szMessage, szStart, std::strlen(szStart)) != 0)
+            continue;
+        if (std::find(t_pMissingData->begin(), t_pMissingData->end(), szMessage) == t_pMissingData->end())
+            t_pMissingData->push_back(szMessage);
+        return;
+    }
+}
+
+// Points the callback at one source's list for the length of a call.
+class CMissingDataScope {
+public:
+    explicit CMissingDataScope(std::vector<std::string>* pList) : m_pPrevious(t_pMissingData)
+    {
+        t_pMissingData = pList;
+    }
+    ~CMissingDataScope() { t_pMissingData = m_pPrevious; }
+
+private:
+    std::vector<std::string>* m_pPrevious;
+};
 
 bool ReadWindow(FILE* pFile, bool bTail, int nBytes, std::string* pOut)
 {
@@ -645,6 +688,7 @@ struct CPdfDocumentSource::Impl {
     std::unique_ptr<CPageRecords> pPage;  // the last page extracted, handed out again when asked again
     int nPage = 0;
     double dSeconds = 0.0;
+    std::vector<std::string> missingData;
 };
 
 CPdfDocumentSource::CPdfDocumentSource() : m_pImpl(new Impl()) {}
@@ -689,7 +733,7 @@ CPdfDocumentSource::OpenError CPdfDocumentSource::Open(const std::string& strPat
     if (!globalParams)
         globalParams = std::make_unique<GlobalParams>();
     globalParams->setErrQuiet(true);
-    setErrorCallback(IgnorePopplerError);
+    setErrorCallback(NotePopplerError);
 
     bool bReconstructed = false;
     std::unique_ptr<PDFDoc> pDoc(new PDFDoc(std::make_unique<GooString>(strPath), std::optional<GooString>(),
@@ -757,6 +801,7 @@ int CPdfDocumentSource::GetPageObjects(int nPage, QEVFontList** ppFonts, QEVText
     if (!m_pImpl->pDoc || nPage < 1 || nPage > m_pImpl->nPages)
         return 1;
     try {
+        CMissingDataScope scope(&m_pImpl->missingData);
         if (!m_pImpl->pPage || m_pImpl->nPage != nPage) {
             m_pImpl->pPage.reset();
             std::unique_ptr<CPageRecords> pRecords(new CPageRecords());
@@ -789,4 +834,9 @@ void CPdfDocumentSource::ReleasePageObjects()
 double CPdfDocumentSource::GetSeconds() const
 {
     return m_pImpl->dSeconds;
+}
+
+const std::vector<std::string>& CPdfDocumentSource::GetMissingData() const
+{
+    return m_pImpl->missingData;
 }

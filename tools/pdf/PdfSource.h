@@ -1,8 +1,8 @@
 // A document source that reads a PDF file with poppler. It is the host's
 // side of the contract told in QEVDocumentSource.h: page boxes are the crop
 // boxes as a viewer shows them (the page's /Rotate applied), in points with y
-// growing upward from the bottom-left corner, and every glyph, image and
-// painted path operation of a page becomes one source record.
+// growing upward from the bottom-left corner, and every glyph on the page,
+// image and painted path operation becomes one source record.
 //
 // Only this class sees poppler; the header keeps poppler's types out so that
 // the rest of the host builds against the public headers alone.
@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QEVDocumentSource.h"
 
@@ -45,6 +46,10 @@ public:
     // Wall-clock seconds spent inside the source's operations since Open:
     // the PDF parsing share of a run.
     double GetSeconds() const;
+    // What poppler said it lacks to map the text of the pages read so far
+    // (a language pack, a CMap: the data of the poppler-data package), each
+    // message once, in the order first met.
+    const std::vector<std::string>& GetMissingData() const;
 
 private:
     struct Impl;
