@@ -1,0 +1,106 @@
+#include "formula/BinaryClassifier.h"
+
+#include <libsvm/svm.h>
+
+#include <cmath>
+#include <fstream>
+#include <locale>
+
+#include "formula/Features.h"
+
+int32_t CQEVBinaryClassifier::Classify(const CQEVFeatures* pFeatures)
+{
+    if (!m_pInner || !pFeatures)
+        return -1;
+    return m_pInner->Classify(pFeatures);
+}
+
+bool ReadFeatureRanges(const std::string& strPath, FeatureRanges* pRanges)
+{
+    *pRanges = FeatureRanges();
+    std::ifstream in;
+    in.imbue(std::locale::classic());
+    in.open(strPath);
+    if (!in)
+        return false;
+    char chMark = 0;
+    FeatureRanges ranges;
+    if (!(in >> chMark >> ranges.dLower >> ranges.dUpper))
+        return false;
+    long nIndex = 0;
+    double dMin = 0.0, dMax = 0.0;
+    // Only whole triples count: a file one triple short must not look
+    // complete through a half-read last one.
+    while (in >> nIndex >> dMin >> dMax) {
+        ranges.vMin.push_back(dMin);
+        ranges.vMax.push_back(dMax);
+    }
+    *pRanges = std::move(ranges);
+    return true;
+}
+
+CQEVSvmBinaryClassifier::CQEVSvmBinaryClassifier(std::unique_ptr<IQEVBinaryCassifier> pInner,
+                                                 const std::string& strModelPath,
+                                                 const std::string& strRangePath)
+    : CQEVBinaryClassifier(std::move(pInner))
+{
+    Load(strModelPath, strRangePath);
+}
+
+CQEVSvmBinaryClassifier::~CQEVSvmBinaryClassifier()
+{
+    FreeModel();
+}
+
+void CQEVSvmBinaryClassifier::FreeModel()
+{
+    if (m_pModel)
+        svm_free_and_destroy_model(&m_pModel);
+    m_pModel = nullptr;
+}
+
+void CQEVSvmBinaryClassifier::Load(const std::string& strModelPath, const std::string& strRangePath)
+{
+    FreeModel();
+    // The ranges belong to the model they come with: none are kept from an
+    // earlier load.
+    m_ranges = FeatureRanges();
+    m_pModel = svm_load_model(strModelPath.c_str());
+    if (!m_pModel)
+        return;
+    ReadFeatureRanges(strRangePath, &m_ranges);
+}
+
+int32_t CQEVSvmBinaryClassifier::Classify(const CQEVFeatures* pFeatures)
+{
+    if (!pFeatures)
+        return -1;
+    const int32_t nBase = CQEVBinaryClassifier::Classify(pFeatures);
+    if (nBase == 1)
+        return 1;
+    const std::vector<double>& x = pFeatures->GetVector();
+    if (!m_pModel || x.empty())
+        return nBase;
+    if (m_ranges.vMin.size() < x.size())
+        return -1;
+
+    std::vector<svm_node> nodes(x.size() + 1);
+    const double dSpan = m_ranges.dUpper - m_ranges.dLower;
+    for (size_t k = 0; k < x.size(); ++k) {
+        const double dMin = m_ranges.vMin[k];
+        const double dMax = m_ranges.vMax[k];
+        nodes[k].index = static_cast<int>(k + 1);
+        nodes[k].value = std::fabs(dMax - dMin) >= 1e-6
+                             ? dSpan * (x[k] - dMin) / (dMax - dMin) + m_ranges.dLower
+                             : x[k];
+    }
+    nodes[x.size()].index = -1;
+    nodes[x.size()].value = 0.0;
+
+    const double dAnswer = svm_predict(m_pModel, nodes.data());
+    // A NaN feature gives a regression model's NaN; a value beyond 32 bits
+    // cannot be truncated to one. Neither is an answer.
+    if (!(dAnswer > -2147483649.0 && dAnswer < 2147483648.0))
+        return -1;
+    return static_cast<int32_t>(dAnswer);
+}
