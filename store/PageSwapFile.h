@@ -1,5 +1,5 @@
 // Where pages beyond the page limit go while they are out of memory: one XML
-// file per page in the process's private swap folder (core/SwapFolder.h),
+// file per page in the process's private swap folder (store/SwapFolder.h),
 // written with the XML writer and read back with the pull reader.
 //
 // A page that went out and came back is the same page: its status bits,
@@ -37,6 +37,10 @@
 // that was not refreshed since its children changed comes back just as
 // stale). A character names its text by "Glyph", its cell in the glyph text
 // buffer (-1 for no text).
+//
+// Each element's attributes are described once, in store/SwapFields.cpp,
+// for the writer (store/SwapPageWriter.h) and the loader
+// (store/SwapPageLoader.h) alike.
 //
 // Failures: saving returns 1031 when the file cannot be made or written
 // completely (the partial file is removed, the page stays in memory), 4 when
