@@ -262,3 +262,14 @@ int ScaledKey(double v)
         return INT_MIN;
     return static_cast<int>(d);
 }
+
+int SaturatingTruncate(double v)
+{
+    if (v != v)
+        return 0;
+    if (v >= 2147483647.0)
+        return INT_MAX;
+    if (v <= -2147483648.0)
+        return INT_MIN;
+    return static_cast<int>(v);
+}

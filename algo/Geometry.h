@@ -174,4 +174,8 @@ bool IsCJKChar(const wchar_t* pText);
 // the same size.
 int ScaledKey(double v);
 
+// v truncated toward zero and held to [INT_MIN, INT_MAX]; NaN gives 0. For
+// keys made of measures that a hostile box can make huge.
+int SaturatingTruncate(double v);
+
 #endif

@@ -14,6 +14,8 @@
 
 #include <vector>
 
+#include "QEVTypes.h"
+
 // A feature vector: the values in the order they were computed.
 class CQEVFeatures {
 public:
@@ -27,5 +29,12 @@ protected:
 
 class CQEVLineFeatures : public CQEVFeatures {};
 class CQEVWordFeatures : public CQEVFeatures {};
+
+// What the features read of the page being processed.
+struct FormulaPageMetrics {
+    QEVRect typePageBox;
+    const FontStyle* pMainFont = nullptr;   // the page's main font style
+    double dModalLineGap = 0.0;             // the most frequent gap between line records
+};
 
 #endif

@@ -36,7 +36,6 @@
 #include "analysis/text/SectionAnalyzer.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -50,16 +49,6 @@
 #include "store/PageStore.h"
 
 namespace {
-
-// A size as a level key: truncated toward zero, kept inside int.
-int SizeKey(double dSize)
-{
-    if (dSize >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (dSize <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(dSize);
-}
 
 // The page's model, loaded; the load code when it cannot be loaded.
 int LoadModel(int nPage, CQEVPageModel** ppModel)
@@ -174,14 +163,14 @@ int CQEVSectionAnalyzer::Cluster(const std::vector<double>& sizes, double dThres
         return QEV_E_FAIL;
     int nLevel = 1;
     double dAnchor = sizes.front();
-    m_sizeLevels.emplace(SizeKey(dAnchor), nLevel);
+    m_sizeLevels.emplace(SaturatingTruncate(dAnchor), nLevel);
     for (size_t i = 1; i < sizes.size(); ++i) {
         double dSize = sizes[i];
         if (std::fabs(dAnchor - dSize) > dThreshold) {
             ++nLevel;
             dAnchor = dSize;
         }
-        m_sizeLevels.emplace(SizeKey(dSize), nLevel);  // a present key keeps its level
+        m_sizeLevels.emplace(SaturatingTruncate(dSize), nLevel);  // a present key keeps its level
     }
     m_nLevelCount = nLevel;
     return QEV_OK;
@@ -256,7 +245,7 @@ int CQEVSectionAnalyzer::BuildSections()
                 pFont = pPara->GetLatinFont();
             // Without a font the level stays 0 (unknown).
             if (pFont) {
-                auto it = m_sizeLevels.find(SizeKey(pFont->dSize));
+                auto it = m_sizeLevels.find(SaturatingTruncate(pFont->dSize));
                 if (it != m_sizeLevels.end())
                     pSection->SetLevel(it->second);
             }
