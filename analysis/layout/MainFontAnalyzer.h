@@ -1,26 +1,125 @@
-// The document's main fonts: the most frequent styles of its Latin and of its
-// non-Latin characters, learnt from a sample of pages.
+// The document's main fonts: the character styles that most characters use,
+// over all characters, over the Latin ones and over the others, counted on
+// the pages in the middle of the document; and, for any one page, the style
+// most of its characters use.
+//
+// The idea: body text outweighs headings, captions and notes on every page
+// but a few, so a plain count of styles over a run of ordinary pages finds
+// it. The run is the sample size of pages around the document's centre
+// (front and back matter lie at the ends):
+//
+//     pages  1 2 [3 4 ... 21 22] 23 24 25      25 pages, sample size 20
+//
+// Two styles count as one font when they point to the same font and their
+// sizes and second size metrics, times 10000 and truncated, are equal (the
+// font table interns styles by exactly that key). A tie goes to the font met
+// first: pages in ascending order, characters in tree order.
+//
+// Parameters: the sample size (CQEVAnalysisParams, 20 pages).
 #ifndef KOB_ANALYSIS_LAYOUT_MAINFONTANALYZER_H
 #define KOB_ANALYSIS_LAYOUT_MAINFONTANALYZER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "QEVProgress.h"
 #include "QEVTypes.h"
 
-class CQEVMainFontAnalyzer {
+class CQEVPageModel;
+
+// Counts of characters per font, in the order the fonts were met.
+class CQEVFontCounts {
 public:
-    CQEVMainFontAnalyzer() = default;
-    void SetPageCount(int nPages) { m_nPageCount = nPages; }
-    void SetSampleSize(int nPages) { m_nSampleSize = nPages; }
-    // Document-wide analysis; a second run is cheap.
-    int Analyze(IQEVProgress* pProgress);
-    const FontStyle* GetMainLatinFont() const { return m_pLatinFont; }
-    const FontStyle* GetMainNonLatinFont() const { return m_pNonLatinFont; }
+    // Adds n characters of the style's font.
+    void Add(const FontStyle* pStyle, long n);
+    // The first style met of the font with the highest count (the first
+    // such font on a tie); null when empty.
+    const FontStyle* GetMost() const;
+    void Clear();
+
+    struct Entry {
+        const FontStyle* pStyle;    // the first style met with the key
+        long nCount;
+    };
+    const std::vector<Entry>& GetEntries() const { return m_entries; }
 
 private:
-    int m_nPageCount = 0;
-    int m_nSampleSize = 0;
-    const FontStyle* m_pLatinFont = nullptr;
-    const FontStyle* m_pNonLatinFont = nullptr;
+    struct Key {
+        const FontInfo* pFont;
+        int nSize;
+        int nSize2;
+        bool operator==(const Key& o) const
+        {
+            return pFont == o.pFont && nSize == o.nSize && nSize2 == o.nSize2;
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+
+    std::vector<Entry> m_entries;
+    std::unordered_map<Key, size_t, KeyHash> m_index;   // key -> entry
+    // The last style added and its entry: neighbouring characters mostly
+    // share their style.
+    const FontStyle* m_pLastStyle = nullptr;
+    size_t m_nLastEntry = 0;
+};
+
+class CQEVMainFontAnalyzer {
+public:
+    // Which characters a count takes, by the first UTF-16 unit of their
+    // text.
+    class CQEVCodeConstraint {
+    public:
+        virtual bool Accept(uint16_t nCode) const;
+    };
+    class CQEVLatinCodeConstraint : public CQEVCodeConstraint {
+    public:
+        bool Accept(uint16_t nCode) const override;
+    };
+    class CQEVNonLatinCodeConstraint : public CQEVCodeConstraint {
+    public:
+        bool Accept(uint16_t nCode) const override;
+    };
+
+    CQEVMainFontAnalyzer();
+
+    void SetPageCount(int nPages) { m_nPageCount = nPages; }
+    void SetSampleSize(int nPages) { m_nSampleSize = nPages; }
+
+    // The document-wide analysis: the three main fonts, on the first call
+    // that succeeds; later calls do no work. 1 when a sampled page cannot be
+    // loaded (the results of the passes done so far stay), 4 when memory
+    // runs out.
+    int Analyze(IQEVProgress* pProgress);
+
+    // The style most of one page's characters use (null when it has none);
+    // 1 when the page cannot be loaded. The page is loaded, not prepared.
+    int GetPageMainFont(int nPage, const FontStyle** ppFont);
+
+    const FontStyle* GetMainFont() const { return m_pMainFont; }
+    const FontStyle* GetMainNonLatinFont() const { return m_pNonLatinFont; }
+    const FontStyle* GetMainLatinFont() const { return m_pLatinFont; }
+    bool IsAnalysed() const { return m_bAnalysed; }
+    const std::set<int>& GetSampledPages() const { return m_sampledPages; }
+
+private:
+    void SelectPages();
+    int AnalyzeAll(IQEVProgress* pProgress);
+    int FindMainFont(const CQEVCodeConstraint& constraint, IQEVProgress* pProgress,
+                     const FontStyle** ppFont);
+    int CollectPageFonts(int nPage, const CQEVCodeConstraint& constraint, CQEVFontCounts* pCounts);
+
+    const FontStyle* m_pMainFont;
+    const FontStyle* m_pNonLatinFont;
+    const FontStyle* m_pLatinFont;
+    bool m_bAnalysed;
+    std::set<int> m_sampledPages;
+    int m_nPageCount;
+    int m_nSampleSize;
 };
 
 #endif

@@ -695,6 +695,9 @@ void UseLoadedPage(CSwapFixture* pFixture, CFaults* pFaults)
     } else if (nCode != QEV_OK && nCode != QEV_E_TEMPFILE && nCode != QEV_E_OUTOFMEMORY) {
         pFaults->Add("writing a loaded page back answered " + std::to_string(nCode));
     }
+    // The other pages, before the host's analyses go on to them.
+    if (!pFaults->Any())
+        CheckOtherPages(pFixture, pFaults);
     if (pFaults->Any())
         return;
 
@@ -742,8 +745,6 @@ std::string RunSwapInput(const uint8_t* pData, size_t nSize, int* pLoadCode)
             faults.Add("a loaded page has another page's number");
         else
             UseLoadedPage(&fixture, &faults);
-        if (!faults.Any())
-            CheckOtherPages(&fixture, &faults);
         return faults.Get();
     }
 

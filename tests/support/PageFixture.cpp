@@ -2,8 +2,42 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "model/PageModel.h"
 #include "store/PageStore.h"
+
+std::string DescribeRect(const QEVRect& r)
+{
+    std::ostringstream out;
+    out << '{' << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << '}';
+    return out.str();
+}
+
+namespace {
+
+std::vector<std::wstring> BookBodyRows(int nPage)
+{
+    std::vector<std::wstring> rows;
+    for (int l = 0; l < 20; ++l) {
+        std::wstring row;
+        for (int c = 0; c < 40; ++c)
+            row.push_back(static_cast<wchar_t>(L'a' + (nPage * 7 + l * 13 + c * c * 3 + c * l) % 26));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+FakePage BookPage(int nPage, const std::wstring& header, const std::wstring& foot)
+{
+    FakePage page;
+    page.glyphs = GlyphsFromText(BookBodyRows(nPage), 72, 700);
+    Append(&page.glyphs, GlyphsFromText({header}, 72, 760));
+    Append(&page.glyphs, GlyphsFromText({foot}, 180, 60));
+    return page;
+}
 
 FakePath ThinPath(const QEVRect& box)
 {

@@ -37,6 +37,16 @@ class CQEVPageStore;
 
 enum class FixturePlace { Root, Body, Deco };
 
+// "{left, top, right, bottom}", for test messages.
+std::string DescribeRect(const QEVRect& r);
+
+// An unanalysed book page of a letter-size document: twenty lines of forty
+// letters, different on every page, from x 72 and y 700 down (glyphs 6 wide,
+// lines 12 apart), so the body is {72, 697.6, 312, 460}; a header line whose
+// glyphs span y 748 to 757.6 from x 72, and a foot line from x 180 spanning
+// y 48 to 57.6 (either may be empty).
+FakePage BookPage(int nPage, const std::wstring& header, const std::wstring& foot);
+
 // A thin filled rectangle path with the given box.
 FakePath ThinPath(const QEVRect& box);
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "analysis/layout/DecoAnalyzer.h"
+#include "analysis/layout/MainFontAnalyzer.h"
+#include "analysis/layout/TypePageAnalyzer.h"
 #include "model/PageModel.h"
 #include "store/PageStore.h"
 #include "support/AllocFailure.h"
@@ -88,6 +90,37 @@ TEST_F(DecoAnalyzerTest, TheRegionIsTheHostsBoxElseThePageBox)
     // The host's box holds only the middle line.
     ASSERT_EQ(deco.AnalyzePage(2), QEV_OK);
     ExpectSplit(2, {m_handles[1].Element(1)}, {m_handles[1].Element(0)});
+}
+
+TEST_F(DecoAnalyzerTest, WithoutABoxTheTypePageAnalyzerGivesOne)
+{
+    std::vector<FakePage> pages;
+    for (int n = 1; n <= 4; ++n)
+        pages.push_back(BookPage(n, L"Chapter One", std::to_wstring(n)));
+    m_source = CFakeSource(pages);
+    Open(&m_source);
+    CQEVMainFontAnalyzer mainFont;
+    mainFont.SetPageCount(4);
+    CQEVTypePageAnalyzer typePage;
+    typePage.SetPageCount(4);
+    typePage.SetMainFontAnalyzer(&mainFont);
+    CQEVDecoAnalyzer deco;
+    ASSERT_EQ(deco.SetTypePageAnalyzer(&typePage), QEV_OK);
+    EXPECT_EQ(deco.SetTypePageAnalyzer(nullptr), QEV_E_INVALIDARG);
+
+    ASSERT_EQ(deco.AnalyzePage(3), QEV_OK);
+    CQEVPageModel* pModel = Model(3);
+    EXPECT_TRUE(pModel->GetStatus() & PAGESTATUS_TYPEPAGEBOX);
+    EXPECT_EQ(deco.GetRegion().top, 748);
+    const std::vector<int> root = Children(pModel, 0);
+    ASSERT_EQ(root.size(), 2u);
+    std::vector<std::wstring> decoration;
+    for (int h : Children(pModel, root[1])) {
+        pModel->RefreshNode(h);
+        decoration.push_back(pModel->GetContent(h)->GetText());
+    }
+    EXPECT_EQ(decoration, (std::vector<std::wstring>{L"ChapterOne", L"3"}));
+    EXPECT_EQ(Children(pModel, root[0]).size(), 20u);
 }
 
 TEST_F(DecoAnalyzerTest, APageIsSplitOnce)
