@@ -326,6 +326,20 @@ TEST(GeometryTest, CharacterClassesAtRangeEdges)
     EXPECT_FALSE(IsCJKChar(szText));
 }
 
+TEST(GeometryTest, SaturatingTruncateTable)
+{
+    struct Case {
+        double v;
+        int nExpected;
+    } aCases[] = {
+        {764.9, 764},  {-2.5, -2},   {2147483646.9, 2147483646}, {2147483647.0, INT_MAX},
+        {1e300, INT_MAX}, {std::numeric_limits<double>::infinity(), INT_MAX},
+        {-2147483648.0, INT_MIN}, {-1e300, INT_MIN}, {kNaN, 0},
+    };
+    for (const Case& c : aCases)
+        EXPECT_EQ(SaturatingTruncate(c.v), c.nExpected) << c.v;
+}
+
 TEST(GeometryTest, ScaledKeySaturates)
 {
     struct Case {

@@ -138,6 +138,7 @@ TEST(KobTool, HelpListsTheSwitches)
     EXPECT_EQ(0, r.nExit);
     EXPECT_NE(std::string::npos, r.strOut.find("usage: kob analyze FILE.pdf"));
     EXPECT_NE(std::string::npos, r.strOut.find("formulasamples"));
+    EXPECT_NE(std::string::npos, r.strOut.find("--blocks"));
     const ToolResult none = RunTool({});
     EXPECT_EQ(2, none.nExit);
     EXPECT_NE(std::string::npos, none.strErr.find("usage:"));

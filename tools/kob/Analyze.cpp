@@ -80,6 +80,20 @@ int CountObjects(IQEVCore* pCore, int nPage, int nKind)
     return nCode == QEV_OK ? nCount : -1;
 }
 
+// The first nMax characters of a text, on one line: control characters
+// become spaces, and a surrogate pair counts as one character.
+std::string TextStart(const wchar_t* szText, int nMax)
+{
+    std::wstring str;
+    for (int n = 0; szText && *szText && n < nMax; ++szText, ++n) {
+        const uint16_t u = static_cast<uint16_t>(*szText);
+        str.push_back(u < 0x20 || u == 0x7F ? L' ' : *szText);
+        if (u >= 0xD800 && u <= 0xDBFF && szText[1])
+            str.push_back(*++szText);
+    }
+    return Utf16ToUtf8(str.c_str());
+}
+
 std::string Cell(int n)
 {
     return n < 0 ? "-" : std::to_string(n);
@@ -119,6 +133,7 @@ private:
         std::fprintf(m_pErr, "kob: %s\n", strMessage.c_str());
     }
     bool AnalyzeOnePage(int nPage);
+    void PrintBlocks(int nPage);
     void TellMissingData();
     bool Export(int nPage, bool bLogical);
     void PrintContents();
@@ -272,8 +287,47 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
     std::fprintf(m_pOut, "%5d %5s %9s  %-31s %6s %8s %7s %11s\n", nPage, Cell(nType).c_str(),
                  Cell(nDirection).c_str(), bBox ? FormatBox(box).c_str() : "-", Cell(nLines).c_str(),
                  Cell(nFigures).c_str(), Cell(nTables).c_str(), Cell(nParagraphs).c_str());
+    if (m_options.bBlocks)
+        PrintBlocks(nPage);
     std::fflush(m_pOut);
     return bOk;
+}
+
+// The Body's figures, tables and paragraphs, in the order the reading order
+// left them: one line each with kind, box and the start of the text.
+void CAnalyzeRun::PrintBlocks(int nPage)
+{
+    IQEVPageNode* pRoot = nullptr;
+    IQEVPageNodeIterator* pTop = nullptr;
+    try {
+        if (m_objects.pCore->GetPageNode(nPage, &pRoot) != QEV_OK || !pRoot || pRoot->GetChildren(&pTop) != QEV_OK ||
+            !pTop)
+            return;
+        while (pTop->HasNext()) {
+            IQEVPageNode* pBody = nullptr;
+            if (pTop->Next(&pBody) != QEV_OK || !pBody)
+                return;
+            IQEVPageNodeIterator* pBlocks = nullptr;
+            if (pBody->GetType() != CONTENT_BODY || pBody->GetChildren(&pBlocks) != QEV_OK || !pBlocks)
+                continue;
+            while (pBlocks->HasNext()) {
+                IQEVPageNode* pBlock = nullptr;
+                if (pBlocks->Next(&pBlock) != QEV_OK || !pBlock)
+                    break;
+                const char* szKind = pBlock->GetType() == CONTENT_COMPIMAGE ? "figure"
+                                     : pBlock->GetType() == CONTENT_TABLE   ? "table"
+                                     : pBlock->GetType() == CONTENT_PARA    ? "paragraph"
+                                                                            : nullptr;
+                if (!szKind)
+                    continue;
+                std::fprintf(m_pOut, "      %-9s %-31s %s\n", szKind, FormatBox(*pBlock->GetBBox()).c_str(),
+                             TextStart(pBlock->GetText(), 60).c_str());
+            }
+            return;
+        }
+    } catch (const std::exception& e) {
+        Warn("page " + std::to_string(nPage) + ": the blocks cannot be read: " + e.what());
+    }
 }
 
 // Once a run: the text that poppler could not map without its data files

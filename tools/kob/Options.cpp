@@ -157,6 +157,8 @@ bool ParseAnalyzeArgs(const std::vector<std::string>& args, AnalyzeOptions* pOpt
             pOptions->bPhysical = true;
         } else if (strArg == "--timing") {
             pOptions->bTiming = true;
+        } else if (strArg == "--blocks") {
+            pOptions->bBlocks = true;
         } else if (strArg == "--quiet") {
             pOptions->bQuiet = true;
         } else if (strArg.size() > 1 && strArg[0] == '-') {
@@ -195,6 +197,8 @@ std::string UsageText()
         "  --pages-in-memory N    keep at most N pages in memory, swap the others\n"
         "  --temp DIR             folder for the swap files (default: $TMPDIR or /tmp)\n"
         "  --switches LIST        analyses to run, comma-separated, or 'all' or 'none'\n"
+        "  --blocks               after each page's row, its figures, tables and\n"
+        "                         paragraphs in reading order: kind, box, text\n"
         "  --timing               print where the time went (PDF parsing, analysis)\n"
         "  --quiet                no progress bar\n"
         "\n"

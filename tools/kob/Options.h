@@ -32,6 +32,7 @@ struct AnalyzeOptions {
     bool bLogical = false;          // neither flag given: both exports
     bool bPhysical = false;
     bool bTiming = false;
+    bool bBlocks = false;           // each page's figures, tables and paragraphs in reading order
     bool bQuiet = false;            // no progress bar
 };
 
