@@ -45,9 +45,12 @@
 // Failures: saving returns 1031 when the file cannot be made or written
 // completely (the partial file is removed, the page stays in memory), 4 when
 // memory runs out. Loading returns 6006 when the file cannot be opened, the
-// reader's code when it is not well-formed XML (19 for a truncated one), 1032
-// for anything missing, unknown or out of range, 4 when memory runs out; the
-// slot is then left as it was and the file stays for a later attempt.
+// reader's code when it is not well-formed XML (19 for a truncated one), 1
+// when the next attribute of an element is missing, has another name or a
+// value that is not of its encoding, 1032 for anything else missing, unknown
+// or out of range (an element without any of the attributes it must carry,
+// say), 4 when memory runs out; the slot is then left as it was and the file
+// stays for a later attempt.
 #ifndef KOB_STORE_PAGESWAPFILE_H
 #define KOB_STORE_PAGESWAPFILE_H
 

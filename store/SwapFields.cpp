@@ -390,7 +390,8 @@ int ReadPathOps(CSwapIn* pIn, const CSwapChildList& list, IQEVPageContent* pCont
     // The operations are read into a chain that SetPathOps copies.
     std::deque<PathOP> ops;
     for (int i = 0; i < nOps; ++i) {
-        if ((nCode = pIn->ExpectStart(list.szElement)) != QEV_OK)
+        if ((nCode = pIn->ExpectStart(list.szElement)) != QEV_OK ||
+            (nCode = pIn->ExpectAttributes()) != QEV_OK)
             return nCode;
         PathOP op;
         std::memset(&op, 0, sizeof(op));

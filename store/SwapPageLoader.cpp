@@ -42,7 +42,8 @@ int CSwapPageLoader::ReadPage(CQEVPageModel* pModel)
     // The page's fields make its content tree with the node table the file
     // asks for.
     int nCode = m_in.ExpectStart(L"Page");
-    if (nCode != QEV_OK || (nCode = g_swapPageFields.Read(&m_in, pModel)) != QEV_OK ||
+    if (nCode != QEV_OK || (nCode = m_in.ExpectAttributes()) != QEV_OK ||
+        (nCode = g_swapPageFields.Read(&m_in, pModel)) != QEV_OK ||
         (nCode = m_in.NoMoreAttributes()) != QEV_OK)
         return nCode;
     CQEVContentTree* pTree = pModel->GetTree();
@@ -113,11 +114,11 @@ int CSwapPageLoader::ReadTree(CQEVContentTree* pTree, bool bRoot)
 int CSwapPageLoader::ReadContent(CQEVContentTree* pTree, CQEVContentTreeNode** ppNode)
 {
     const CSwapElement* pElement = FindSwapElementNamed(m_in.Reader()->GetName());
-    if (pElement == nullptr || !m_in.Reader()->HasAttributes())
+    if (pElement == nullptr)
         return QEV_E_SWAPDATA;
     CSwapNodeHeader header;
-    int nCode = g_swapNodeFields.Read(&m_in, &header);
-    if (nCode != QEV_OK)
+    int nCode = m_in.ExpectAttributes();
+    if (nCode != QEV_OK || (nCode = g_swapNodeFields.Read(&m_in, &header)) != QEV_OK)
         return nCode;
     // Each handle below the table size, and each one once.
     if (header.nHandle >= static_cast<uint32_t>(pTree->GetNextHandle()) ||
@@ -157,7 +158,8 @@ int CSwapPageLoader::ReadList(const wchar_t* szContainer, const wchar_t* szEleme
             return QEV_OK;
         if (!m_in.IsNamed(szElement))
             return QEV_E_SWAPDATA;
-        if ((nCode = fnReadOne()) != QEV_OK || (nCode = m_in.NoMoreAttributes()) != QEV_OK ||
+        if ((nCode = m_in.ExpectAttributes()) != QEV_OK || (nCode = fnReadOne()) != QEV_OK ||
+            (nCode = m_in.NoMoreAttributes()) != QEV_OK ||
             (nCode = m_in.ExpectEnd(szElement)) != QEV_OK)
             return nCode;
     }
@@ -192,7 +194,8 @@ int CSwapPageLoader::ReadGlyphPool(CQEVPageModel* pModel)
 {
     int nSize = 0;
     int nCode = m_in.ExpectStart(L"RawCharPool");
-    if (nCode != QEV_OK || (nCode = m_in.Take(L"Size", &nSize)) != QEV_OK ||
+    if (nCode != QEV_OK || (nCode = m_in.ExpectAttributes()) != QEV_OK ||
+        (nCode = m_in.Take(L"Size", &nSize)) != QEV_OK ||
         (nCode = m_in.TakeUnits(L"Units", &m_units)) != QEV_OK ||
         (nCode = m_in.NoMoreAttributes()) != QEV_OK ||
         (nCode = m_in.ExpectEnd(L"RawCharPool")) != QEV_OK)

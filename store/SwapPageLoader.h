@@ -24,9 +24,12 @@ public:
     // bytes cannot hold more than n nodes).
     CSwapPageLoader(CXMLReader* pReader, int64_t nMaxHandles) : m_in(pReader, nMaxHandles) {}
 
-    // 0, the reader's code for a file that is not well-formed XML, 1032 for
-    // anything missing, unknown or out of range, 4 when memory runs out; the
-    // caller then drops the partly built page.
+    // 0; the reader's code for a file that is not well-formed XML; 1 for an
+    // attribute that is missing where the next one is due, has another name
+    // or a value that is not of its encoding; 1032 for anything else that is
+    // missing, unknown or out of range (an element without the attributes it
+    // must carry among them); 4 when memory runs out. The caller then drops
+    // the partly built page.
     int Load(CQEVPageModel* pModel, CQEVPageRecords* pRecords);
 
 private:

@@ -43,12 +43,6 @@ bool ParseUnits(const wchar_t* szValue, std::vector<wchar_t>* pOut)
     return true;
 }
 
-// An attribute reader's failure as the loader reports it.
-int AsSwapCode(int nCode)
-{
-    return nCode == QEV_OK ? QEV_OK : QEV_E_SWAPDATA;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -175,6 +169,11 @@ bool CSwapIn::IsNamed(const wchar_t* szName) const
     return std::wcscmp(m_pReader->GetName(), szName) == 0;
 }
 
+int CSwapIn::ExpectAttributes() const
+{
+    return m_pReader->HasAttributes() ? QEV_OK : QEV_E_SWAPDATA;
+}
+
 int CSwapIn::NoMoreAttributes()
 {
     return m_pReader->MoveToNextAttribute() ? QEV_E_SWAPDATA : QEV_OK;
@@ -182,19 +181,21 @@ int CSwapIn::NoMoreAttributes()
 
 int CSwapIn::Take(const wchar_t* szName, int* pValue)
 {
-    return AsSwapCode(ReadIntAttr(m_pReader, szName, pValue));
+    return ReadIntAttr(m_pReader, szName, pValue);
 }
 
 int CSwapIn::Take(const wchar_t* szName, uint32_t* pValue)
 {
-    return AsSwapCode(ReadUIntAttr(m_pReader, szName, pValue));
+    return ReadUIntAttr(m_pReader, szName, pValue);
 }
 
 int CSwapIn::Take(const wchar_t* szName, bool* pValue)
 {
     int nValue = 0;
     int nCode = Take(szName, &nValue);
-    if (nCode != QEV_OK || (nValue != 0 && nValue != 1))
+    if (nCode != QEV_OK)
+        return nCode;
+    if (nValue != 0 && nValue != 1)
         return QEV_E_SWAPDATA;
     *pValue = nValue == 1;
     return QEV_OK;
@@ -202,12 +203,12 @@ int CSwapIn::Take(const wchar_t* szName, bool* pValue)
 
 int CSwapIn::Take(const wchar_t* szName, double* pValue)
 {
-    return AsSwapCode(ReadDoubleHexAttr(m_pReader, szName, pValue));
+    return ReadDoubleHexAttr(m_pReader, szName, pValue);
 }
 
 int CSwapIn::Take(const wchar_t* szName, QEVRect* pRect)
 {
-    return AsSwapCode(ReadRectHexAttr(m_pReader, szName, pRect));
+    return ReadRectHexAttr(m_pReader, szName, pRect);
 }
 
 int CSwapIn::Take(const wchar_t* szName, const FontStyle** ppStyle)
@@ -242,7 +243,8 @@ int CSwapIn::Take(const wchar_t* szName, const wchar_t** pszText)
 int CSwapIn::TakeUnits(const wchar_t* szName, std::vector<wchar_t>* pUnits)
 {
     const wchar_t* szValue = nullptr;
-    if (ReadStringAttr(m_pReader, szName, &szValue) != QEV_OK || !ParseUnits(szValue, pUnits))
-        return QEV_E_SWAPDATA;
-    return QEV_OK;
+    int nCode = ReadStringAttr(m_pReader, szName, &szValue);
+    if (nCode != QEV_OK)
+        return nCode;
+    return ParseUnits(szValue, pUnits) ? QEV_OK : QEV_E_FAIL;
 }

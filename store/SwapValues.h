@@ -94,13 +94,19 @@ public:
     // false) or the container's end (*pbEnd true).
     int NextChild(bool* pbEnd);
     bool IsNamed(const wchar_t* szName) const;
-    // 1032 when the current element has an attribute left.
+    // 1032 when the current element has no attributes at all, or has one
+    // left after those that were taken.
+    int ExpectAttributes() const;
     int NoMoreAttributes();
 
     // The current element's next attribute, which must have the name and a
-    // well-formed value of the encoding; 1032 otherwise.
+    // well-formed value of the encoding: 1 when there is no next attribute,
+    // it has another name, or its value is not of the encoding (a number
+    // that is not one, units that are not groups of four hexadecimal
+    // digits). A well-formed value that the loader refuses gives 1032.
     int Take(const wchar_t* szName, int* pValue);
     int Take(const wchar_t* szName, uint32_t* pValue);
+    // 1032 for a number other than 0 and 1.
     int Take(const wchar_t* szName, bool* pValue);
     int Take(const wchar_t* szName, double* pValue);
     int Take(const wchar_t* szName, QEVRect* pRect);

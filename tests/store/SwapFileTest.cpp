@@ -433,12 +433,31 @@ TEST_F(SwapFileTest, DamagedFilesAreRefused)
         }
         return s;
     };
+    // The first start tag of the element without its attributes.
+    auto Bare = [&](const std::string& strElement) {
+        std::string s = strGood;
+        size_t nAt = s.find("<" + strElement + " ");
+        EXPECT_NE(nAt, std::string::npos) << strElement;
+        nAt += strElement.size() + 1;
+        s.erase(nAt, s.find('>', nAt) - nAt);
+        return s;
+    };
     auto Value = [&](const std::string& strAttr) {
         size_t nAt = strGood.find(" " + strAttr + "=\"") + strAttr.size() + 3;
         return strGood.substr(nAt, strGood.find('"', nAt) - nAt);
     };
     const std::string strSize = Value("Size");
     const std::string strSeqNo = Value("SeqNo");
+    // A well-formed region under the first character, at a handle added to
+    // the table.
+    auto LeafWithChild = [&]() {
+        const std::string strTableSize = std::to_string(std::stoi(strSeqNo) + 1);
+        std::string s = Replace("SeqNo=\"" + strSeqNo + "\"", "SeqNo=\"" + strTableSize + "\"", false);
+        s.replace(s.find("</Char>"), std::string("</Char>").size(),
+                  "<CC Handle=\"" + strSeqNo + "\" Visible=\"1\" Dirty=\"0\" BBox=\"" + Value("BBox") +
+                      "\" Text=\"\"></CC></Char>");
+        return s;
+    };
     struct Case {
         const char* szWhat;
         std::string strBytes;
@@ -448,12 +467,29 @@ TEST_F(SwapFileTest, DamagedFilesAreRefused)
         {"truncated", strGood.substr(0, strGood.size() / 2), 19},
         {"not closed", strGood.substr(0, strGood.size() - std::string("</BaseStorage>").size()),
          19},
-        {"missing attribute", Replace(" Visible=\"1\"", "", false), QEV_E_SWAPDATA},
+        // The attribute itself: missing where it is due, another name, a
+        // value that is not of its encoding.
+        {"missing attribute", Replace(" Visible=\"1\"", "", false), QEV_E_FAIL},
+        {"renamed attribute", Replace(" Visible=\"1\"", " Visibility=\"1\"", false), QEV_E_FAIL},
+        {"attributes swapped", Replace("Seq=\"0\" Font=\"1\"", "Font=\"1\" Seq=\"0\"", false),
+         QEV_E_FAIL},
+        {"int not a number", Replace("PathOPCount=\"3\"", "PathOPCount=\"3x\"", false), QEV_E_FAIL},
+        {"uint not a number", Replace("PageStatus=\"", "PageStatus=\"x", false), QEV_E_FAIL},
+        {"bad double", Replace("BaseLine=\"", "BaseLine=\"X", false), QEV_E_FAIL},
+        {"odd units", Replace("Text=\"", "Text=\"0", false), QEV_E_FAIL},
+        // Elements that lack all the attributes they must carry.
+        {"page without attributes", Bare("Page"), QEV_E_SWAPDATA},
+        {"content without attributes", Bare("Char"), QEV_E_SWAPDATA},
+        {"operation without attributes", Bare("PathOP"), QEV_E_SWAPDATA},
+        {"record without attributes", Bare("PhyImage"), QEV_E_SWAPDATA},
+        {"glyph pool without attributes", Bare("RawCharPool"), QEV_E_SWAPDATA},
+        // Anything else missing, unknown or out of range.
         {"unknown element", Replace("Textline", "Textlines", true), QEV_E_SWAPDATA},
         {"text node", Replace("<WSContainer>", "<WSContainer>x", false), QEV_E_SWAPDATA},
         {"handle beyond SeqNo", Replace("SeqNo=\"" + strSeqNo + "\"", "SeqNo=\"3\"", false),
          QEV_E_SWAPDATA},
-        {"table too large", Replace("SeqNo=\"", "SeqNo=\"99999999", false), QEV_E_SWAPDATA},
+        {"table too large", Replace("SeqNo=\"" + strSeqNo + "\"", "SeqNo=\"99999999\"", false),
+         QEV_E_SWAPDATA},
         {"handle twice", Replace("Handle=\"2\"", "Handle=\"1\"", false), QEV_E_SWAPDATA},
         {"negative count", Replace("PathOPCount=\"3\"", "PathOPCount=\"-1\"", false),
          QEV_E_SWAPDATA},
@@ -464,11 +500,8 @@ TEST_F(SwapFileTest, DamagedFilesAreRefused)
         {"unknown font", Replace("Font=\"1\"", "Font=\"77\"", false), QEV_E_SWAPDATA},
         {"size mismatch", Replace("Size=\"" + strSize + "\"", "Size=\"" + strSize + "0\"", false),
          QEV_E_SWAPDATA},
-        {"bad double", Replace("BaseLine=\"", "BaseLine=\"X", false), QEV_E_SWAPDATA},
         {"bad flag", Replace("Dirty=\"0\"", "Dirty=\"2\"", false), QEV_E_SWAPDATA},
-        {"odd units", Replace("Text=\"", "Text=\"0", false), QEV_E_SWAPDATA},
-        {"leaf with child", Replace("</Char>", "<Root Handle=\"0\"></Root></Char>", false),
-         QEV_E_SWAPDATA},
+        {"leaf with child", LeafWithChild(), QEV_E_SWAPDATA},
         {"bad entity", Replace("Units=\"", "Units=\"&bogus;", false), 24},
         {"end tag mismatch", Replace("</Storage>", "</Storag>", false), 21},
     };

@@ -640,11 +640,13 @@ private:
 };
 
 // The codes a failed reload may give: the file cannot be opened, the
-// reader's codes, damaged data, no memory, and the save of the page that
-// made room for it.
+// reader's codes, an attribute that is missing, misnamed or malformed,
+// other damaged data, no memory, and the save of the page that made room
+// for it.
 bool IsReloadCode(int nCode)
 {
     switch (nCode) {
+    case QEV_E_FAIL:
     case QEV_E_OUTOFMEMORY:
     case QEV_E_TEMPFILE:
     case QEV_E_SWAPDATA:
