@@ -50,18 +50,8 @@ int CSwapPageLoader::ReadPage(CQEVPageModel* pModel)
 
     if ((nCode = m_in.ExpectStart(L"Root")) != QEV_OK || (nCode = ReadTree(pTree, true)) != QEV_OK)
         return nCode;
-    if ((nCode = m_in.ExpectStart(L"Detached")) != QEV_OK ||
-        (nCode = m_in.NoMoreAttributes()) != QEV_OK)
+    if ((nCode = ReadContainer(L"Detached", [&]() { return ReadTree(pTree, false); })) != QEV_OK)
         return nCode;
-    for (;;) {
-        bool bEnd = false;
-        if ((nCode = m_in.NextChild(&bEnd)) != QEV_OK)
-            return nCode;
-        if (bEnd)
-            break;
-        if ((nCode = ReadTree(pTree, false)) != QEV_OK)
-            return nCode;
-    }
     // Every node comes back with the dirty flag it had (adding children
     // above made their parents dirty).
     for (const auto& flag : m_dirtyFlags)
@@ -144,8 +134,7 @@ int CSwapPageLoader::ReadContent(CQEVContentTree* pTree, CQEVContentTreeNode** p
 }
 
 template <class ReadOne>
-int CSwapPageLoader::ReadList(const wchar_t* szContainer, const wchar_t* szElement,
-                              ReadOne fnReadOne)
+int CSwapPageLoader::ReadContainer(const wchar_t* szContainer, ReadOne fnReadOne)
 {
     int nCode = m_in.ExpectStart(szContainer);
     if (nCode != QEV_OK || (nCode = m_in.NoMoreAttributes()) != QEV_OK)
@@ -156,13 +145,24 @@ int CSwapPageLoader::ReadList(const wchar_t* szContainer, const wchar_t* szEleme
             return nCode;
         if (bEnd)
             return QEV_OK;
-        if (!m_in.IsNamed(szElement))
-            return QEV_E_SWAPDATA;
-        if ((nCode = m_in.ExpectAttributes()) != QEV_OK || (nCode = fnReadOne()) != QEV_OK ||
-            (nCode = m_in.NoMoreAttributes()) != QEV_OK ||
-            (nCode = m_in.ExpectEnd(szElement)) != QEV_OK)
+        if ((nCode = fnReadOne()) != QEV_OK)
             return nCode;
     }
+}
+
+template <class ReadOne>
+int CSwapPageLoader::ReadList(const wchar_t* szContainer, const wchar_t* szElement,
+                              ReadOne fnReadOne)
+{
+    return ReadContainer(szContainer, [&]() -> int {
+        if (!m_in.IsNamed(szElement))
+            return QEV_E_SWAPDATA;
+        int nCode = m_in.ExpectAttributes();
+        if (nCode != QEV_OK || (nCode = fnReadOne()) != QEV_OK ||
+            (nCode = m_in.NoMoreAttributes()) != QEV_OK)
+            return nCode;
+        return m_in.ExpectEnd(szElement);
+    });
 }
 
 template <class Record>

@@ -36,6 +36,10 @@ private:
     int ReadPage(CQEVPageModel* pModel);
     int ReadTree(CQEVContentTree* pTree, bool bRoot);
     int ReadContent(CQEVContentTree* pTree, CQEVContentTreeNode** ppNode);
+    // A container without attributes; fnReadOne reads each element in it
+    // from its start tag on.
+    template <class ReadOne>
+    int ReadContainer(const wchar_t* szContainer, ReadOne fnReadOne);
     // A container of elements of one name, each read by fnReadOne from its
     // start tag's attributes.
     template <class ReadOne>

@@ -136,22 +136,20 @@ int CSwapIn::Next()
 
 int CSwapIn::ExpectStart(const wchar_t* szName)
 {
-    int nCode = Next();
-    if (nCode != QEV_OK)
-        return nCode;
-    return m_pReader->GetNodeType() == CXMLReader::NODE_STARTTAG && IsNamed(szName)
-               ? QEV_OK
-               : QEV_E_SWAPDATA;
+    return Expect(CXMLReader::NODE_STARTTAG, szName);
 }
 
 int CSwapIn::ExpectEnd(const wchar_t* szName)
 {
+    return Expect(CXMLReader::NODE_ENDTAG, szName);
+}
+
+int CSwapIn::Expect(int nNodeType, const wchar_t* szName)
+{
     int nCode = Next();
     if (nCode != QEV_OK)
         return nCode;
-    return m_pReader->GetNodeType() == CXMLReader::NODE_ENDTAG && IsNamed(szName)
-               ? QEV_OK
-               : QEV_E_SWAPDATA;
+    return m_pReader->GetNodeType() == nNodeType && IsNamed(szName) ? QEV_OK : QEV_E_SWAPDATA;
 }
 
 int CSwapIn::NextChild(bool* pbEnd)

@@ -121,6 +121,8 @@ public:
     const std::vector<GlyphLink>& GlyphLinks() const { return m_glyphLinks; }
 
 private:
+    int Expect(int nNodeType, const wchar_t* szName);
+
     CXMLReader* m_pReader;
     int64_t m_nMaxHandles;
     std::vector<wchar_t> m_text;
