@@ -5,8 +5,9 @@
 // with the source records in QEVTypes.h. In short: points with y upward, the
 // page box as a reader sees the page; one font record per font of the page
 // with ids stable in the document; one glyph record per UTF-16 unit, its box
-// from the font's ascent and descent and its advance, Seq counting the
-// records with a valid box; one path record per drawing operation with the
+// from the font's ascent and descent and its advance, its two clip boxes
+// that box clipped by the clip in force (never the clip rectangle itself),
+// Seq counting the records with a valid box; one path record per drawing operation with the
 // PATHOP_ and PATHEND_ codes; one image record per drawn image. The
 // operations are called on the host's thread, from inside the core's
 // operations (loading a page, which any query may do).

@@ -149,11 +149,15 @@ enum : uint32_t {
 //              x of the centre line the glyphs hang from.
 //   BBox       the advance along the baseline by the font's descent to ascent
 //              across it (ordinary glyphs never get a zero height).
-//   ClipBox    the clip rectangle in force when the glyph was drawn.
-//   LeafClipBox  the part of BBox inside that clip (BBox itself when the
-//              glyph lies wholly outside it): the analyses measure gaps
-//              between characters on it, so it must be the glyph's own box,
-//              not the page-wide clip.
+//   ClipBox    the part of BBox inside the clip rectangle in force when the
+//              glyph was drawn (BBox itself when nothing clips the glyph or
+//              it lies wholly outside the clip). The formula structure
+//              analysis joins letters whose clip boxes touch, so it must be
+//              the glyph's own box, never the clip rectangle itself, under
+//              which no two letters are ever apart or ever touch.
+//   LeafClipBox  the clip given to the page character, the same glyph-level
+//              box: the type-page analysis measures gaps between characters
+//              on it, so it must not be the page-wide clip either.
 //   FontSize   the font size on the page (the height of an em after the text
 //              and current transforms).
 //   FontSize2  the em measured along the writing direction (for horizontal

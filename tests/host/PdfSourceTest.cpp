@@ -155,8 +155,9 @@ TEST(PdfSource, SampleGlyphRecordsKeepTheContract)
             else
                 EXPECT_TRUE(t.Offset == it->second || t.Offset == it->second + 1) << t.Offset;
             lastOffset[t.ObjIndex] = t.Offset;
-            // Nothing clips the sample's text: the clip is the page.
-            ExpectRect(t.ClipBox, pageBox.left, pageBox.top, pageBox.right, pageBox.bottom);
+            // Nothing clips the sample's text: both clip boxes are the
+            // glyph's own box.
+            ExpectRect(t.ClipBox, t.BBox.left, t.BBox.top, t.BBox.right, t.BBox.bottom, 1e-9);
             ExpectRect(t.LeafClipBox, t.BBox.left, t.BBox.top, t.BBox.right, t.BBox.bottom, 1e-9);
         }
     }
@@ -318,12 +319,26 @@ TEST(PdfSource, ClipGivesTheGlyphsVisiblePart)
                    FontResources()));
     const PageDump d = Dump(doc.source, 1);
     ASSERT_EQ(3u, d.texts.size());
-    ExpectRect(d.texts[0].ClipBox, 72, 710, 80, 690);
+    ExpectRect(d.texts[0].ClipBox, 72, 707.5, 77, 697.5);
     ExpectRect(d.texts[0].LeafClipBox, 72, 707.5, 77, 697.5);
+    ExpectRect(d.texts[1].ClipBox, 77, 707.5, 80, 697.5);
     ExpectRect(d.texts[1].LeafClipBox, 77, 707.5, 80, 697.5);
     ExpectRect(d.texts[1].BBox, 77, 707.5, 82, 697.5);
-    // After the restore the clip is the page again.
-    ExpectRect(d.texts[2].ClipBox, 0, 792, 612, 0);
+    // After the restore nothing clips the glyph.
+    const QEVRect& box = d.texts[2].BBox;
+    ExpectRect(d.texts[2].ClipBox, box.left, box.top, box.right, box.bottom);
+}
+
+// The letters of one word touch on their clip boxes, where the formula
+// analysis joins them into one identifier.
+TEST(PdfSource, LettersOfOneWordTouchOnTheirClipBoxes)
+{
+    FixtureDoc doc(OnePagePdf("BT /F1 10 Tf 72 700 Td (ab) Tj ET", FontResources()));
+    const PageDump d = Dump(doc.source, 1);
+    ASSERT_EQ(2u, d.texts.size());
+    EXPECT_NEAR(d.texts[0].ClipBox.right, d.texts[1].ClipBox.left, 1e-9);
+    EXPECT_LT(d.texts[0].ClipBox.left, d.texts[0].ClipBox.right);
+    EXPECT_LT(d.texts[1].ClipBox.left, d.texts[1].ClipBox.right);
 }
 
 TEST(PdfSource, PathOperationsAndPaint)

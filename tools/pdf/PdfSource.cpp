@@ -436,10 +436,12 @@ void CRecordingOutputDev::drawChar(GfxState* pState, double x, double y, double 
         t.BaseLine = bVertical ? start.x : start.y;
         t.BBox = b.Rect();
         t.Seq = IsValidBox(t.BBox) ? m_nSeq++ : -1;
-        t.ClipBox = clip;
+        // Both clip boxes are the glyph's visible part: the analyses measure
+        // the gaps between letters on them.
         QEVRect visible(std::max(t.BBox.left, clip.left), std::min(t.BBox.top, clip.top),
                         std::min(t.BBox.right, clip.right), std::max(t.BBox.bottom, clip.bottom));
-        t.LeafClipBox = IsValidBox(visible) ? visible : t.BBox;
+        t.ClipBox = IsValidBox(visible) ? visible : t.BBox;
+        t.LeafClipBox = t.ClipBox;
         t.FontID = nFontId;
         t.FontSize = dFontSize;
         t.FontSize2 = dFontSize2;
