@@ -617,7 +617,7 @@ void CQEVCore::LoadFormulaGlyphMap(const std::wstring& strPdfPath)
     if (!m_analyzers.pFormulaStruct)
         return;
     try {
-        m_analyzers.pFormulaStruct->LoadGlyphMap(strPdfPath);
+        m_analyzers.pFormulaStruct->GetGlyphMapper()->Load(strPdfPath);
     } catch (const std::bad_alloc&) {
     }
 }
@@ -634,8 +634,11 @@ int CQEVCore::ExportFormulaMathML(const double box[4], const std::string& strPat
         return QEV_E_INVALIDARG;
     if (!m_analyzers.pFormulaStruct)
         return QEV_E_FAIL;  // the paragraph switch was off
+    CQEVFormulaStructAnalyzer* pAnalyzer = m_analyzers.pFormulaStruct.get();
     try {
-        return m_analyzers.pFormulaStruct->ExportMathML(box, strPath);
+        // A page whose glyphs cannot be had is reported and writes nothing.
+        const int nCode = pAnalyzer->Analyze(QEVRect(box[0], box[1], box[2], box[3]));
+        return nCode != QEV_OK ? nCode : pAnalyzer->ExportMathML(strPath);
     } catch (const std::bad_alloc&) {
         return QEV_E_OUTOFMEMORY;
     }

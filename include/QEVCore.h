@@ -116,9 +116,18 @@ public:
     // Releases an array of GetObjectBoxes or GetTables and nulls the pointer.
     virtual void FreeRecords(void** ppRecords) = 0;
 
-    // Formula operations.
+    // Formula operations. They need the paragraph switch: without it they do
+    // nothing, and ExportFormulaMathML answers 1.
     virtual void LoadFormulaGlyphMap(const std::wstring& strPdfPath) = 0;
+    // The page (1-based) of the formulas that ExportFormulaMathML writes.
     virtual void SetFormulaPage(int nPage) = 0;
+    // Writes the formula made of the glyphs inside the box ({left, top,
+    // right, bottom}, as QEVRect) on the formula page as a MathML document
+    // to the file (UTF-8 path), created or replaced; a box without glyphs
+    // gives an empty file. 2 for a null box and for a page outside the
+    // document (also before any SetFormulaPage) and the load code of a page
+    // that cannot be loaded, with the file left as it was; 1 when the file
+    // cannot be made or written.
     virtual int ExportFormulaMathML(const double box[4], const std::string& strPath) = 0;
     // The formula lists are process-wide; each call of a query refills its
     // list, so a pointer stays valid but its content changes with the next

@@ -16,7 +16,6 @@
 #include "model/PageModel.h"
 #include "store/PageStore.h"
 #include "core/Strategy.h"
-#include "formula/FormulaStructAnalyzer.h"
 #include "support/FakeSource.h"
 
 namespace {
@@ -386,18 +385,21 @@ TEST(CoreQueryTest, FormulaStructureOperationsNeedTheParagraphSwitch)
     ASSERT_EQ(core.Open(&source), QEV_OK);
     InitializeWith(core, nullptr);
     const double box[4] = {10, 20, 30, 0};
+    const std::string strPath = TempPath("f.mml");
     core.LoadFormulaGlyphMap(L"doc.pdf");
     core.SetFormulaPage(1);
-    EXPECT_EQ(core.ExportFormulaMathML(box, TempPath("f.mml")), QEV_E_FAIL);
+    EXPECT_EQ(core.ExportFormulaMathML(box, strPath), QEV_E_FAIL);
+    struct stat st;
+    EXPECT_NE(stat(strPath.c_str(), &st), 0);
 
     InitializeWith(core, [](CQEVStrategy& s) { s.EnableParagraph(); });
+    // Before any page is set, no page holds the formula.
+    EXPECT_EQ(core.ExportFormulaMathML(box, strPath), QEV_E_INVALIDARG);
+    EXPECT_NE(stat(strPath.c_str(), &st), 0);
     core.SetFormulaPage(1);
-    CQEVFormulaStructAnalyzer direct;
-    direct.SetPage(1);
-    EXPECT_EQ(core.ExportFormulaMathML(box, TempPath("f.mml")),
-              direct.ExportMathML(box, TempPath("g.mml")));
-    unlink(TempPath("f.mml").c_str());
-    unlink(TempPath("g.mml").c_str());
+    EXPECT_EQ(core.ExportFormulaMathML(box, strPath), QEV_OK);
+    EXPECT_EQ(stat(strPath.c_str(), &st), 0);
+    unlink(strPath.c_str());
 }
 
 TEST(CoreQueryTest, TempDirectoryIsMadeOneLevelDeep)
