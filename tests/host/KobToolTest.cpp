@@ -3,6 +3,7 @@
 // prints a row per page.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -118,6 +119,7 @@ TEST(KobTool, BadInputGetsOneLineAndAnExitCode)
         {"unknown option", {"analyze", kSample, "--fast"}, 2, "unknown option '--fast'"},
         {"two documents", {"analyze", kSample, kSample}, 2, "only one document"},
         {"no document", {"analyze"}, 2, "no document given"},
+        {"MathML without a folder", {"analyze", kSample, "--mathml"}, 2, "--mathml needs --out DIR"},
         {"unknown command", {"summarize", kSample}, 2, "unknown command 'summarize'"},
     };
     for (const Case& c : cases) {
@@ -182,6 +184,32 @@ TEST(KobTool, WritesWellFormedExports)
             EXPECT_EQ(0, std::system(("xmllint --noout '" + strPath + "'").c_str())) << szName;
         }
     }
+}
+
+// --mathml switches on the analyses that find and write formulas, and
+// writes nothing else unless asked; every file it counts is there and
+// well-formed.
+TEST(KobTool, MathMLExportsTheFormulasOnly)
+{
+    CTempFolder folder;
+    const ToolResult r = RunTool({"analyze", kSample, "--out", folder.Path(), "--mathml", "--switches", "none"});
+    EXPECT_EQ(0, r.nSignal);
+    EXPECT_NE(std::string::npos, r.strOut.find("switches: mainfont,typepage,figure,paragraph,formula")) << r.strOut;
+    int nFiles = 0;
+    DIR* pDir = opendir(folder.Path().c_str());
+    ASSERT_NE(nullptr, pDir);
+    while (const dirent* pEntry = readdir(pDir)) {
+        const std::string strName = pEntry->d_name;
+        if (strName == "." || strName == "..")
+            continue;
+        EXPECT_EQ(std::string::npos, strName.find(".xml")) << strName;
+        if (strName.size() > 4 && strName.compare(strName.size() - 4, 4, ".mml") == 0) {
+            ++nFiles;
+            EXPECT_EQ(0, std::system(("xmllint --noout '" + folder.File(strName) + "'").c_str())) << strName;
+        }
+    }
+    closedir(pDir);
+    EXPECT_NE(std::string::npos, r.strOut.find("\n" + std::to_string(nFiles) + " export")) << r.strOut;
 }
 
 // Text that poppler cannot map without its data files is wrong, and only

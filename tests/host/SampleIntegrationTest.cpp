@@ -182,4 +182,52 @@ TEST_F(SampleRun, ExportsAreWellFormed)
     EXPECT_NE(std::string::npos, ReadFileBytes(strLogical).find("PageNum=\"3\""));
 }
 
+// The two display equations of page 2 that need no fraction, written as
+// MathML from the boxes of their lines. The letters n and w touch, so they
+// join on their clip boxes into one identifier.
+TEST_F(SampleRun, EquationsAsMathML)
+{
+    IQEVStrategy* pStrategy = CreateStrategy();
+    ASSERT_NE(nullptr, pStrategy);
+    pStrategy->EnableParagraph();
+    ASSERT_EQ(QEV_OK, m_pCore->Initialize(pStrategy));
+    DeleteStrategy(&pStrategy);
+    IQEVTester* pTester = CreateTester();
+    ASSERT_NE(nullptr, pTester);
+    ASSERT_EQ(QEV_OK, pTester->AnalysePage(2));
+    DeleteTester(&pTester);
+    std::vector<QEVRect> boxes;
+    const std::vector<std::string> texts = PageLines(m_pCore, 2, &boxes);
+    auto exportLine = [&](const std::string& strLine, const std::string& strPath) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (WithoutSpaces(texts[i]) != strLine)
+                continue;
+            const QEVRect& r = boxes[i];
+            const double box[4] = {r.left - 1, r.top + 1, r.right + 1, r.bottom - 1};
+            EXPECT_EQ(QEV_OK, m_pCore->ExportFormulaMathML(box, strPath));
+            return ReadFileBytes(strPath);
+        }
+        ADD_FAILURE() << "no line \"" << strLine << "\"";
+        return std::string();
+    };
+    CTempFolder folder;
+    m_pCore->SetFormulaPage(2);
+    EXPECT_EQ("<math xmlns=\"http://www.w3.org/1998/Math/MathML\">\n"
+              "    <mrow>\n"
+              "        <mi>l</mi>\n"
+              "        <mo>=</mo>\n"
+              "        <mi>p</mi>\n"
+              "        <mo>\xE2\x88\x92</mo>\n"
+              "        <mi>s</mi>\n"
+              "    </mrow>\n"
+              "</math>\n",
+              exportLine("l=p\xE2\x88\x92s", folder.File("leading.mml")));
+    const std::string strSum = folder.File("sum.mml");
+    const std::string strXml = exportLine("L=ni=1\xCE\xA3wi\xE2\x89\x88nw.", strSum);
+    EXPECT_EQ(0, std::system(("xmllint --noout '" + strSum + "'").c_str())) << strXml;
+    for (const char* szPart : {"<mi>L</mi>", "<msub>\n            <mi>w</mi>\n            <mi>i</mi>\n        </msub>",
+                               "<mi>nw</mi>"})
+        EXPECT_NE(std::string::npos, strXml.find(szPart)) << szPart << " in\n" << strXml;
+}
+
 }  // namespace

@@ -136,6 +136,7 @@ private:
     void PrintBlocks(int nPage);
     void TellMissingData();
     bool Export(int nPage, bool bLogical);
+    bool ExportFormulas(int nPage);
     void PrintContents();
     void PrintSections();
     bool IsOn(const char* szSwitch) const;
@@ -282,6 +283,8 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
             bOk = Export(nPage, true) && bOk;
         if (m_options.bPhysical)
             bOk = Export(nPage, false) && bOk;
+        if (m_options.bMathML)
+            bOk = ExportFormulas(nPage) && bOk;
     }
     m_pProgress->Finish();
     std::fprintf(m_pOut, "%5d %5s %9s  %-31s %6s %8s %7s %11s\n", nPage, Cell(nType).c_str(),
@@ -365,6 +368,45 @@ bool CAnalyzeRun::Export(int nPage, bool bLogical)
     }
     ++m_nExports;
     return true;
+}
+
+// Each formula the analysis found on the page (object kind 6), as
+// pN-fK.mml with K counting the page's formulas from 1.
+bool CAnalyzeRun::ExportFormulas(int nPage)
+{
+    IQEVCore* pCore = m_objects.pCore;
+    const std::string strPage = "page " + std::to_string(nPage);
+    try {
+        const double t0 = Now(), s0 = m_source.GetSeconds();
+        int nCount = 0;
+        QEVRect* pBoxes = nullptr;
+        int nCode = pCore->GetObjectBoxes(nPage, 6, &nCount, &pBoxes);
+        if (nCode != QEV_OK) {
+            Warn(strPage + ": the formulas cannot be listed (code " + std::to_string(nCode) + ")");
+            return false;
+        }
+        std::vector<QEVRect> boxes(pBoxes, pBoxes + (pBoxes ? nCount : 0));
+        pCore->FreeRecords(reinterpret_cast<void**>(&pBoxes));
+        bool bOk = true;
+        pCore->SetFormulaPage(nPage);
+        for (size_t k = 0; k < boxes.size(); ++k) {
+            const QEVRect& r = boxes[k];
+            const double box[4] = {r.left, r.top, r.right, r.bottom};
+            const std::string strName = "p" + std::to_string(nPage) + "-f" + std::to_string(k + 1) + ".mml";
+            nCode = pCore->ExportFormulaMathML(box, m_options.strOutDir + "/" + strName);
+            if (nCode != QEV_OK) {
+                Warn(strPage + ": " + strName + " cannot be written (code " + std::to_string(nCode) + ")");
+                bOk = false;
+            } else {
+                ++m_nExports;
+            }
+        }
+        m_dExportSeconds += (Now() - t0) - (m_source.GetSeconds() - s0);
+        return bOk;
+    } catch (const std::exception& e) {
+        Warn(strPage + ": the formulas cannot be written: " + e.what());
+        return false;
+    }
 }
 
 void CAnalyzeRun::PrintContents()

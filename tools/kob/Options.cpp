@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -155,6 +156,8 @@ bool ParseAnalyzeArgs(const std::vector<std::string>& args, AnalyzeOptions* pOpt
             pOptions->bLogical = true;
         } else if (strArg == "--physical") {
             pOptions->bPhysical = true;
+        } else if (strArg == "--mathml") {
+            pOptions->bMathML = true;
         } else if (strArg == "--timing") {
             pOptions->bTiming = true;
         } else if (strArg == "--blocks") {
@@ -175,8 +178,19 @@ bool ParseAnalyzeArgs(const std::vector<std::string>& args, AnalyzeOptions* pOpt
         *pError = "no document given (usage: kob analyze FILE.pdf [options])";
         return false;
     }
-    if (!pOptions->bLogical && !pOptions->bPhysical)
+    if (pOptions->bMathML) {
+        if (pOptions->strOutDir.empty()) {
+            *pError = "--mathml needs --out DIR";
+            return false;
+        }
+        // The formulas are found by formula detection and written by the
+        // structure analysis, which comes with the paragraph switch.
+        for (const char* szNeeded : {"formula", "paragraph"})
+            if (std::find(pOptions->switches.begin(), pOptions->switches.end(), szNeeded) == pOptions->switches.end())
+                pOptions->switches.push_back(szNeeded);
+    } else if (!pOptions->bLogical && !pOptions->bPhysical) {
         pOptions->bLogical = pOptions->bPhysical = true;
+    }
     return true;
 }
 
@@ -193,6 +207,9 @@ std::string UsageText()
         "  --out DIR              write the page exports into DIR (made if missing):\n"
         "                         page-NNNN.logical.xml and page-NNNN.physical.xml\n"
         "  --logical, --physical  write only that export (default: both)\n"
+        "  --mathml               write each formula of a page as pN-fK.mml into DIR\n"
+        "                         (switches on formula and paragraph; with it the\n"
+        "                         page exports are written only when asked for)\n"
         "  --pages A-B            analyse pages A to B only (or one page: --pages A)\n"
         "  --pages-in-memory N    keep at most N pages in memory, swap the others\n"
         "  --temp DIR             folder for the swap files (default: $TMPDIR or /tmp)\n"

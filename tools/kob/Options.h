@@ -29,8 +29,9 @@ struct AnalyzeOptions {
     unsigned nPagesInMemory = 0;    // 0: the library's default
     std::string strTempDir;         // empty: the library's default
     std::vector<std::string> switches;
-    bool bLogical = false;          // neither flag given: both exports
+    bool bLogical = false;          // no export flag given: the two page exports
     bool bPhysical = false;
+    bool bMathML = false;           // each formula of a page as MathML
     bool bTiming = false;
     bool bBlocks = false;           // each page's figures, tables and paragraphs in reading order
     bool bQuiet = false;            // no progress bar
