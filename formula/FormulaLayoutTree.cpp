@@ -65,11 +65,7 @@ int CQEVFormulaStructAnalyzer::BuildMathML(TiXmlDocument* pDoc)
     const int nCode = BuildLayoutTree(0, m_pFormula->m_box, L);
     if (nCode != QEV_OK)
         return nCode;
-    std::vector<CQEVFormulaNode*> top;
-    top.reserve(L.size());
-    for (const CQEVFormulaNode* pNode : L)
-        top.push_back(m_pFormula->CopyNode(*pNode));
-    m_pFormula->m_nodes.swap(top);
+    m_pFormula->m_nodes.swap(L);
     WriteMathMLRoot(pDoc, m_pFormula->m_nodes, nNodes);
     return QEV_OK;
 }

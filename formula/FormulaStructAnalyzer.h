@@ -69,7 +69,9 @@ struct FormulaNodeZones {
 // zones and slots of its original and gets its own info.
 struct CQEVFormulaNode {
     std::wstring m_strText;
-    std::vector<CQEVGlyphComponent*> m_glyphs;   // copies of the page glyphs it was made from
+    // Copies of the page glyphs it was made from. They point into the page's
+    // stored records, so they are read only while Analyze runs.
+    std::vector<CQEVGlyphComponent*> m_glyphs;
     FormulaNodeInfo* m_pInfo = nullptr;
     FormulaNodeZones* m_pZones = nullptr;
     // The layout tree: each slot is the first node of a sub-row, or null.

@@ -16,23 +16,6 @@ bool MakesLine(int nFirst, int nSecond)
            (nFirst == PATHOP_LINE && nSecond == PATHOP_LINE);
 }
 
-PathRecord RecordOf(const CQEVPathComponent& path)
-{
-    PathRecord record;
-    record.ObjIndex = path.GetObjIndex();
-    record.Operand0 = path.GetOperand(0);
-    record.Operand1 = path.GetOperand(1);
-    record.Operand2 = path.GetOperand(2);
-    record.Operand3 = path.GetOperand(3);
-    record.Operand4 = path.GetOperand(4);
-    record.Operand5 = path.GetOperand(5);
-    record.OpType = path.GetOpType();
-    record.EndType = path.GetEndType();
-    record.Width = path.GetWidth();
-    record.FillColor = path.GetFillColor();
-    return record;
-}
-
 }  // namespace
 
 void PathsToSegments(const std::vector<PathRecord>& records, std::vector<QEVSegment>* pOut)
@@ -62,7 +45,7 @@ int CollectPathSegments(int nPage, IQEVContentUnaryStrategy* pStrategy, std::vec
     std::vector<PathRecord> records;
     records.reserve(pRoot->GetChildCount());
     for (IQEVPhyComponent* pChild : pRoot->GetChildren()) {
-        const PathRecord record = RecordOf(*static_cast<CQEVPathComponent*>(pChild));
+        const PathRecord& record = *static_cast<CQEVPathComponent*>(pChild)->GetRecord();
         if (record.EndType == PATHEND_FILL && record.Width == kHairlineFillWidth)
             continue;
         records.push_back(record);

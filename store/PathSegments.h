@@ -16,27 +16,16 @@
 #ifndef KOB_STORE_PATHSEGMENTS_H
 #define KOB_STORE_PATHSEGMENTS_H
 
-#include <cstdint>
 #include <vector>
 
 #include "QEVTypes.h"
+#include "model/PageRecords.h"
 
 class IQEVContentUnaryStrategy;
 
-// The first operation of one path, with the path's paint.
-struct PathRecord {
-    int ObjIndex = 0;
-    double Operand0 = 0.0;
-    double Operand1 = 0.0;
-    double Operand2 = 0.0;
-    double Operand3 = 0.0;
-    double Operand4 = 0.0;
-    double Operand5 = 0.0;
-    int OpType = 0;
-    int EndType = 0;
-    double Width = 0.0;
-    uint32_t FillColor = 0;
-};
+// One path as the pairing reads it: the stored path, which keeps the
+// path's first operation and its paint.
+typedef CQEVStoredPath PathRecord;
 
 // Appends the segments of the neighbouring records, first and second, second
 // and third and so on (see above). Fewer than two records give none; a
