@@ -21,24 +21,30 @@ using Triangulation = CGAL::Delaunay_triangulation_2<Kernel, DataStructure>;
 // equal points without saying which.
 std::vector<int32_t> DistinctFinitePoints(const std::vector<DelaunayPoint>& points)
 {
-    std::vector<int32_t> order;
-    order.reserve(points.size());
+    struct Key {
+        double x, y;
+        int32_t nIndex;
+        bool operator<(const Key& o) const
+        {
+            return x != o.x ? x < o.x : y != o.y ? y < o.y : nIndex < o.nIndex;
+        }
+    };
+    std::vector<Key> keys;
+    keys.reserve(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
         if (std::isfinite(points[i].x) && std::isfinite(points[i].y))
-            order.push_back(static_cast<int32_t>(i));
+            keys.push_back(Key{points[i].x, points[i].y, static_cast<int32_t>(i)});
     }
-    auto less = [&points](int32_t a, int32_t b) {
-        const DelaunayPoint& p = points[a];
-        const DelaunayPoint& q = points[b];
-        return p.x != q.x ? p.x < q.x : p.y < q.y;
-    };
-    // Stable: the first of a run of equal points is the one listed first.
-    std::stable_sort(order.begin(), order.end(), less);
-    auto same = [&points](int32_t a, int32_t b) {
-        return points[a].x == points[b].x && points[a].y == points[b].y;
-    };
-    order.erase(std::unique(order.begin(), order.end(), same), order.end());
-    return order;
+    // Equal points sort by index, so the first of a run is the one listed
+    // first.
+    std::sort(keys.begin(), keys.end());
+    std::vector<int32_t> kept;
+    kept.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i == 0 || keys[i].x != keys[i - 1].x || keys[i].y != keys[i - 1].y)
+            kept.push_back(keys[i].nIndex);
+    }
+    return kept;
 }
 }  // namespace
 

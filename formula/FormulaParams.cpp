@@ -10,9 +10,13 @@ CQEVCharSet::CQEVCharSet(const std::wstring& text) : m_text(text)
         m_codes.push_back(static_cast<uint16_t>(c));
     std::sort(m_codes.begin(), m_codes.end());
     m_codes.erase(std::unique(m_codes.begin(), m_codes.end()), m_codes.end());
+    for (uint16_t c : m_codes) {
+        if (c < 128)
+            m_ascii[c >> 6] |= uint64_t(1) << (c & 63);
+    }
 }
 
-bool CQEVCharSet::Contains(uint16_t nCode) const
+bool CQEVCharSet::ContainsBeyondAscii(uint16_t nCode) const
 {
     return std::binary_search(m_codes.begin(), m_codes.end(), nCode);
 }

@@ -21,7 +21,12 @@ public:
 
     const std::wstring& GetText() const { return m_text; }
     const std::vector<uint16_t>& GetCodes() const { return m_codes; }
-    bool Contains(uint16_t nCode) const;
+    bool Contains(uint16_t nCode) const
+    {
+        if (nCode < 128)
+            return (m_ascii[nCode >> 6] >> (nCode & 63)) & 1;
+        return ContainsBeyondAscii(nCode);
+    }
 
     bool operator==(const CQEVCharSet& other) const
     {
@@ -29,8 +34,13 @@ public:
     }
 
 private:
+    bool ContainsBeyondAscii(uint16_t nCode) const;
+
     std::wstring m_text;
     std::vector<uint16_t> m_codes;
+    // Membership of the ASCII codes, one bit each: most codes of a Latin
+    // page are looked up without a search.
+    uint64_t m_ascii[2] = {0, 0};
 };
 
 class CQEVFormulaParams {

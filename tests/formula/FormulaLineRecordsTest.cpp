@@ -295,3 +295,34 @@ TEST_F(FormulaLineRecordsPageTest, APageWithoutABodyHasNoRecords)
     EXPECT_EQ(Build(QEVRect(0, 792, 612, 0), &records), QEV_E_FAIL);
     EXPECT_TRUE(records.empty());
 }
+
+TEST(FormulaLineRecordsTest, WordsCopyTheirFeaturesAndAppendTheirChars)
+{
+    CFormulaRecordBuilder b;
+    FormulaWordRecord word = b.Word(GlyphRow(L"ab", 10, 0, 5, 10));
+    EXPECT_EQ(word.strText, L"ab");
+    EXPECT_EQ(word.box.left, 10);
+    EXPECT_EQ(word.box.right, 20);
+    word.pFeatures.reset(new CQEVWordFeatures);
+    word.pFeatures->GetVector() = {1.0, 2.0};
+    word.nMark = FORMULAWORD_CANDIDATE;
+
+    FormulaWordRecord copy(word);
+    ASSERT_NE(copy.pFeatures, nullptr);
+    EXPECT_NE(copy.pFeatures.get(), word.pFeatures.get());
+    EXPECT_EQ(copy.pFeatures->GetVector(), word.pFeatures->GetVector());
+    EXPECT_EQ(copy.nMark, FORMULAWORD_CANDIDATE);
+    FormulaWordRecord assigned;
+    assigned = word;
+    EXPECT_EQ(assigned.pFeatures->GetVector(), (std::vector<double>{1.0, 2.0}));
+    FormulaWordRecord& self = assigned;
+    assigned = self;
+    EXPECT_EQ(assigned.strText, L"ab");
+    EXPECT_EQ(assigned.pFeatures->GetVector().size(), 2u);
+
+    // A word appended to itself doubles, whatever its chars' storage does.
+    for (int k = 0; k < 4; ++k)
+        word.AppendWord(word);
+    EXPECT_EQ(word.chars.size(), 32u);
+    EXPECT_EQ(word.strText, L"abababababababababababababababab");
+}
