@@ -32,6 +32,7 @@
 #include "analysis/text/PatternCatalogue.h"
 #include "formula/FormulaParams.h"
 #include "formula/FormulaRecords.h"
+#include "model/FontTable.h"
 #include "model/PageContent.h"
 
 namespace {
@@ -101,17 +102,6 @@ double Variance(size_t n, Value value)
 bool SameName(const wchar_t* a, const wchar_t* b)
 {
     return a && b && std::wcscmp(a, b) == 0;
-}
-
-// The boxes of the chars, looked up once for the passes that test them
-// again and again.
-std::vector<QEVRect> BoxesOf(const std::vector<PageObj>& chars)
-{
-    std::vector<QEVRect> boxes;
-    boxes.reserve(chars.size());
-    for (const PageObj& c : chars)
-        boxes.push_back(*c.pContent->GetBox());
-    return boxes;
 }
 
 // The chars of the line that are not punctuation, in record order.
@@ -418,28 +408,10 @@ void DropNamesAndNumbers(std::vector<std::wstring>* pWords)
 
 const FontStyle* GetDominantFontStyle(const FormulaLineRecord& line)
 {
-    // A line has few styles: a short list of counts does.
-    std::vector<std::pair<const FontStyle*, int> > counts;
-    for (const PageObj& c : line.chars) {
-        const FontStyle* pStyle = StyleOf(c);
-        if (!pStyle)
-            continue;
-        auto it = std::find_if(counts.begin(), counts.end(),
-                               [pStyle](const std::pair<const FontStyle*, int>& e) { return e.first == pStyle; });
-        if (it == counts.end())
-            counts.emplace_back(pStyle, 1);
-        else
-            ++it->second;
-    }
-    const FontStyle* pBest = nullptr;
-    int nBest = 0;
-    for (const auto& e : counts) {
-        if (e.second > nBest || (e.second == nBest && e.first->nId < pBest->nId)) {
-            pBest = e.first;
-            nBest = e.second;
-        }
-    }
-    return pBest;
+    CQEVStyleTally tally;
+    for (const PageObj& c : line.chars)
+        tally.Add(StyleOf(c));
+    return tally.GetMostFrequent();
 }
 
 bool SameFontStyle(const FontStyle* a, const FontStyle* b)

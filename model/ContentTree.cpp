@@ -358,3 +358,12 @@ void CQEVPageObjEnumerator::Current(PageObj* pItem) const
     pItem->nHandle = m_pCurrent->GetHandle();
     pItem->pContent = m_pCurrent->GetContent();
 }
+
+std::vector<QEVRect> BoxesOf(const std::vector<PageObj>& items)
+{
+    std::vector<QEVRect> rects;
+    rects.reserve(items.size());
+    for (const PageObj& item : items)
+        rects.push_back(*item.pContent->GetBox());
+    return rects;
+}

@@ -152,6 +152,10 @@ struct PageObj {
     IQEVPageContent* pContent;
 };
 
+// The GetBox of each item, in order: for passes that test boxes again and
+// again. Throws std::bad_alloc.
+std::vector<QEVRect> BoxesOf(const std::vector<PageObj>& items);
+
 template <class T>
 class IQEVEnumerator {
 public:

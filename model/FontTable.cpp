@@ -128,3 +128,26 @@ const FontStyle* CQEVFontTable::GetStyleById(uint32_t nId) const
         return nullptr;
     return &m_styles[nId - 1];
 }
+
+void CQEVStyleTally::Add(const FontStyle* pStyle)
+{
+    if (!pStyle)
+        return;
+    auto found = m_index.emplace(pStyle, m_counts.size());
+    if (found.second)
+        m_counts.emplace_back(pStyle, 0);
+    ++m_counts[found.first->second].second;
+}
+
+const FontStyle* CQEVStyleTally::GetMostFrequent() const
+{
+    const FontStyle* pBest = nullptr;
+    size_t nBest = 0;
+    for (const auto& entry : m_counts) {
+        if (entry.second > nBest || (entry.second == nBest && entry.first->nId < pBest->nId)) {
+            pBest = entry.first;
+            nBest = entry.second;
+        }
+    }
+    return pBest;
+}

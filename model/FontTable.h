@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "QEVTypes.h"
@@ -63,6 +64,20 @@ private:
     // the records at fixed addresses while it grows.
     std::deque<FontStyle> m_styles;
     std::unordered_map<StyleKey, const FontStyle*, StyleKeyHash> m_styleIndex;
+};
+
+// Counts styles and names the most frequent. On equal counts the smaller
+// style id (the font table's interning order) wins, so the answer never
+// depends on where the styles happen to live in memory. Null styles are not
+// counted; with none counted the answer is null.
+class CQEVStyleTally {
+public:
+    void Add(const FontStyle* pStyle);
+    const FontStyle* GetMostFrequent() const;
+
+private:
+    std::vector<std::pair<const FontStyle*, size_t> > m_counts;    // in the order first met
+    std::unordered_map<const FontStyle*, size_t> m_index;           // style -> entry
 };
 
 #endif

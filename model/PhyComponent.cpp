@@ -3,11 +3,11 @@
 #include "model/PhyComponent.h"
 
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 
 #include "base/Assert.h"
 #include "algo/Geometry.h"
+#include "model/FontTable.h"
 
 // ---------------------------------------------------------------------------
 // Code limits
@@ -247,36 +247,20 @@ std::wstring CQEVPhyComposite::GetText()
     return strText;
 }
 
-// Counts styles in the order they are first met; the winner is the highest
-// count, then the smaller style id (the font table's interning order), so the
-// answer does not depend on where the styles happen to live in memory.
-// Glyphs without a style are not counted.
+// The most frequent style of the accepted glyphs (CQEVStyleTally: ties go
+// to the smaller style id).
 const FontStyle* CQEVPhyComposite::GetDominantFont(const IQEVCodeLimit& limit)
 {
-    std::vector<std::pair<const FontStyle*, size_t> > counts;
-    std::unordered_map<const FontStyle*, size_t> index;
+    CQEVStyleTally tally;
     for (CQEVLeafIterator it(this); !it.IsDone(); it.Next()) {
         IQEVPhyComponent* pLeaf = it.CurrentItem();
         if (pLeaf->GetKind() != PHYKIND_GLYPH)
             continue;
         const CQEVGlyphComponent* pGlyph = static_cast<const CQEVGlyphComponent*>(pLeaf);
-        const FontStyle* pStyle = pGlyph->GetFont();
-        if (!pStyle || !limit.Accept(pGlyph))
-            continue;
-        auto found = index.emplace(pStyle, counts.size());
-        if (found.second)
-            counts.emplace_back(pStyle, 0);
-        ++counts[found.first->second].second;
+        if (limit.Accept(pGlyph))
+            tally.Add(pGlyph->GetFont());
     }
-    const FontStyle* pBest = nullptr;
-    size_t nBest = 0;
-    for (const auto& entry : counts) {
-        if (entry.second > nBest || (entry.second == nBest && entry.first->nId < pBest->nId)) {
-            pBest = entry.first;
-            nBest = entry.second;
-        }
-    }
-    return pBest;
+    return tally.GetMostFrequent();
 }
 
 const FontStyle* CQEVPhyComposite::GetMainFont()

@@ -14,15 +14,6 @@ namespace {
 // The blocks that take part in the order.
 const uint32_t kBlockTypes = CONTENT_COMPIMAGE | CONTENT_TABLE | CONTENT_PARA;
 
-std::vector<QEVRect> BoxesOf(const std::vector<PageObj>& items)
-{
-    std::vector<QEVRect> rects;
-    rects.reserve(items.size());
-    for (const PageObj& item : items)
-        rects.push_back(*item.pContent->GetBox());
-    return rects;
-}
-
 // The bin range of every rect on the box's axis.
 std::vector<std::pair<int, int>> BinRanges(const CQEVProjBBox& box, const std::vector<QEVRect>& rects)
 {
