@@ -104,8 +104,8 @@ TEST(KobTool, BadInputGetsOneLineAndAnExitCode)
         {"truncated PDF", {"analyze", strTruncated}, 1, "truncated PDF"},
         {"encrypted PDF", {"analyze", strEncrypted}, 1, "needs a password"},
         {"pages past the end", {"analyze", kSample, "--pages", "2-9"}, 1,
-         "pages 2-9 are outside the document (3 pages)"},
-        {"page past the end", {"analyze", kSample, "--pages", "4"}, 1, "outside the document"},
+         "pages 2-9 are outside the document (4 pages)"},
+        {"page past the end", {"analyze", kSample, "--pages", "5"}, 1, "outside the document"},
         {"output folder is a file", {"analyze", kSample, "--out", strFile}, 1, "cannot write to the output folder"},
         {"output folder under a file", {"analyze", kSample, "--out", strFile + "/out"}, 1,
          "cannot write to the output folder"},
@@ -155,9 +155,12 @@ TEST(KobTool, AnalyzesTheSampleRowByRow)
     const ToolResult r = RunTool({"analyze", kSample, "--out", folder.Path(), "--timing"});
     EXPECT_EQ(0, r.nSignal);
     EXPECT_TRUE(r.nExit == 0 || r.nExit == 3) << r.nExit << "\n" << r.strErr;
-    EXPECT_NE(std::string::npos, r.strOut.find("sample.pdf: 3 pages; pages 1-3; switches: none"));
-    for (const char* szRow : {"\n    1 ", "\n    2 ", "\n    3 "})
+    EXPECT_NE(std::string::npos, r.strOut.find("sample.pdf: 4 pages; pages 1-4; switches: mainfont,typepage"));
+    for (const char* szRow : {"\n    1 ", "\n    2 ", "\n    3 ", "\n    4 "})
         EXPECT_NE(std::string::npos, r.strOut.find(szRow)) << r.strOut;
+    EXPECT_NE(std::string::npos, r.strOut.find(" body  deco  pathlines  pathcurves\n")) << r.strOut;
+    EXPECT_NE(std::string::npos, r.strOut.find("\nmain fonts: Latin Times-Roman 10.0, non-Latin Times-Roman 10.0\n"))
+        << r.strOut;
     EXPECT_NE(std::string::npos, r.strOut.find("time: ")) << r.strOut;
     EXPECT_EQ(r.nExit == 0, r.strErr.empty()) << r.strErr;
 
@@ -173,8 +176,8 @@ TEST(KobTool, WritesWellFormedExports)
     CTempFolder folder;
     const ToolResult r = RunTool({"analyze", kSample, "--out", folder.Path()});
     EXPECT_EQ(0, r.nExit) << r.strErr;
-    EXPECT_NE(std::string::npos, r.strOut.find("6 exports written to"));
-    for (int nPage = 1; nPage <= 3; ++nPage) {
+    EXPECT_NE(std::string::npos, r.strOut.find("8 exports written to"));
+    for (int nPage = 1; nPage <= 4; ++nPage) {
         for (const char* szKind : {"logical", "physical"}) {
             char szName[64];
             std::snprintf(szName, sizeof szName, "page-%04d.%s.xml", nPage, szKind);

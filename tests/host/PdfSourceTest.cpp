@@ -98,17 +98,17 @@ TEST(PdfSource, SamplePagesAndBoxes)
     CPdfDocumentSource source;
     std::string strMessage;
     ASSERT_EQ(CPdfDocumentSource::OPEN_OK, source.Open(kSample, &strMessage)) << strMessage;
-    EXPECT_EQ(3, source.GetPageCount());
+    EXPECT_EQ(4, source.GetPageCount());
     QEVRect box;
     ASSERT_TRUE(source.GetPageBox(2, &box));
     ExpectRect(box, 0, 842, 595, 0);
     EXPECT_FALSE(source.GetPageBox(0, &box));
-    EXPECT_FALSE(source.GetPageBox(4, &box));
+    EXPECT_FALSE(source.GetPageBox(5, &box));
     QEVFontList* f;
     QEVTextList* t;
     QEVImageList* i;
     QEVPathList* p;
-    EXPECT_NE(0, source.GetPageObjects(4, &f, &t, &i, &p));
+    EXPECT_NE(0, source.GetPageObjects(5, &f, &t, &i, &p));
     EXPECT_EQ(nullptr, t);
 }
 
@@ -117,7 +117,7 @@ TEST(PdfSource, SampleGlyphRecordsKeepTheContract)
     CPdfDocumentSource source;
     ASSERT_EQ(CPdfDocumentSource::OPEN_OK, source.Open(kSample, nullptr));
     std::map<std::string, int> idOfName;
-    for (int nPage = 1; nPage <= 3; ++nPage) {
+    for (int nPage = 1; nPage <= 4; ++nPage) {
         SCOPED_TRACE("page " + std::to_string(nPage));
         QEVRect pageBox;
         ASSERT_TRUE(source.GetPageBox(nPage, &pageBox));

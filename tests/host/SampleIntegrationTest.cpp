@@ -71,19 +71,19 @@ std::string WithoutSpaces(std::string str)
     return str;
 }
 
-// The core knows the sample has three pages.
+// The core knows the sample has four pages.
 TEST_F(SampleRun, PageCountReachesTheCore)
 {
     int nType = 0;
-    const int nCode = m_pCore->GetPageType(3, &nType);
+    const int nCode = m_pCore->GetPageType(4, &nType);
     EXPECT_EQ(QEV_OK, nCode);
-    EXPECT_EQ(QEV_E_INVALIDARG, m_pCore->GetPageType(4, &nType));
+    EXPECT_EQ(QEV_E_INVALIDARG, m_pCore->GetPageType(5, &nType));
     EXPECT_EQ(QEV_E_INVALIDARG, m_pCore->GetPageType(0, &nType));
 }
 
 TEST_F(SampleRun, PageModelHoldsEverySourceRecord)
 {
-    for (int nPage = 1; nPage <= 3; ++nPage) {
+    for (int nPage = 1; nPage <= 4; ++nPage) {
         SCOPED_TRACE("page " + std::to_string(nPage));
         int nGlyphs = 0, nImages = 0, nPaths = 0;
         ASSERT_NO_FATAL_FAILURE(CountRecords(nPage, &nGlyphs, &nImages, &nPaths));
@@ -180,6 +180,46 @@ TEST_F(SampleRun, ExportsAreWellFormed)
     EXPECT_EQ(nPaths, count("Label=\"Path\""));
     EXPECT_EQ(nPaths, count("<PathOP "));
     EXPECT_NE(std::string::npos, ReadFileBytes(strLogical).find("PageNum=\"3\""));
+}
+
+// Each page's type-page box stops above the page number at its foot, and
+// the main Latin font is the body's Times-Roman at 10 points.
+TEST_F(SampleRun, TypePageBoxesEndAbovePageNumbers)
+{
+    IQEVStrategy* pStrategy = CreateStrategy();
+    ASSERT_NE(nullptr, pStrategy);
+    pStrategy->EnableTypePageBox();
+    ASSERT_EQ(QEV_OK, m_pCore->Initialize(pStrategy));
+    DeleteStrategy(&pStrategy);
+    IQEVTester* pTester = CreateTester();
+    ASSERT_NE(nullptr, pTester);
+    for (int nPage = 1; nPage <= 4; ++nPage) {
+        SCOPED_TRACE("page " + std::to_string(nPage));
+        ASSERT_EQ(QEV_OK, m_pCore->AnalyzePage(nPage, nullptr));
+        ASSERT_EQ(QEV_OK, pTester->AnalysePage(nPage));
+        QEVRect typePage;
+        ASSERT_EQ(QEV_OK, m_pCore->GetTypePageBox(nPage, &typePage));
+        std::vector<QEVRect> boxes;
+        const std::vector<std::string> texts = PageLines(m_pCore, nPage, &boxes);
+        const std::string strNumber = "-" + std::to_string(nPage) + "-";
+        int nFound = 0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (WithoutSpaces(texts[i]) == strNumber) {
+                ++nFound;
+                EXPECT_GE(typePage.bottom, boxes[i].top - 1e-6);
+            } else {
+                // Every other line lies in the box.
+                EXPECT_GE(boxes[i].bottom, typePage.bottom - 1e-6) << texts[i];
+                EXPECT_LE(boxes[i].top, typePage.top + 1e-6) << texts[i];
+            }
+        }
+        EXPECT_EQ(1, nFound) << "the page number line";
+    }
+    DeleteTester(&pTester);
+    const FontStyle* pLatin = m_pCore->GetMainLatinFont();
+    ASSERT_NE(nullptr, pLatin);
+    EXPECT_STREQ(L"Times-Roman", pLatin->pFont->Name);
+    EXPECT_EQ(10.0, pLatin->dSize);
 }
 
 // The two display equations of page 2 that need no fraction, written as

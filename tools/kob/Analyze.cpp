@@ -99,6 +99,65 @@ std::string Cell(int n)
     return n < 0 ? "-" : std::to_string(n);
 }
 
+// What the split into Body and Deco left on a page: the text lines under
+// each, and the path lines and path curves; -1 each before the split.
+struct SplitCounts {
+    int nBodyLines = -1;
+    int nDecoLines = -1;
+    int nPathLines = -1;
+    int nPathCurves = -1;
+};
+
+// Counts the lines, path lines and path curves below a node.
+void CountBelow(IQEVPageNode* pNode, int* pLines, SplitCounts* pCounts)
+{
+    IQEVPageNodeIterator* pChildren = nullptr;
+    if (pNode->GetChildren(&pChildren) != QEV_OK || !pChildren)
+        return;
+    while (pChildren->HasNext()) {
+        IQEVPageNode* pChild = nullptr;
+        if (pChildren->Next(&pChild) != QEV_OK || !pChild)
+            return;
+        const uint32_t nType = pChild->GetType();
+        *pLines += (nType & (CONTENT_TEXTLINE | CONTENT_TEXTCAPTION)) != 0;
+        pCounts->nPathLines += nType == CONTENT_PATHLINE;
+        pCounts->nPathCurves += nType == CONTENT_PATHNONLINE;
+        CountBelow(pChild, pLines, pCounts);
+    }
+}
+
+SplitCounts CountSplit(IQEVCore* pCore, int nPage)
+{
+    SplitCounts counts;
+    IQEVPageNode* pRoot = nullptr;
+    IQEVPageNodeIterator* pTop = nullptr;
+    if (pCore->GetPageNode(nPage, &pRoot) != QEV_OK || !pRoot || pRoot->GetChildren(&pTop) != QEV_OK || !pTop)
+        return counts;
+    while (pTop->HasNext()) {
+        IQEVPageNode* pPart = nullptr;
+        if (pTop->Next(&pPart) != QEV_OK || !pPart)
+            break;
+        const uint32_t nType = pPart->GetType();
+        if (nType != CONTENT_BODY && nType != CONTENT_DECO)
+            return SplitCounts();   // not split
+        if (counts.nPathLines < 0)
+            counts.nPathLines = counts.nPathCurves = counts.nBodyLines = counts.nDecoLines = 0;
+        CountBelow(pPart, nType == CONTENT_BODY ? &counts.nBodyLines : &counts.nDecoLines, &counts);
+    }
+    return counts;
+}
+
+// "Name size" of a main font, "-" for none.
+std::string DescribeFont(const FontStyle* pStyle)
+{
+    if (!pStyle || !pStyle->pFont)
+        return "-";
+    const wchar_t* szName = pStyle->pFont->Name2 && *pStyle->pFont->Name2 ? pStyle->pFont->Name2 : pStyle->pFont->Name;
+    char sz[32];
+    std::snprintf(sz, sizeof sz, " %.1f", pStyle->dSize);
+    return (szName && *szName ? Utf16ToUtf8(szName) : std::string("(unnamed)")) + sz;
+}
+
 // Owns what the factories hand out, so that every return path releases it.
 struct CoreObjects {
     IQEVCore* pCore = nullptr;
@@ -217,8 +276,8 @@ int CAnalyzeRun::Run()
             strSwitches += (strSwitches.empty() ? "" : ",") + std::string(s.szName);
     std::fprintf(m_pOut, "%s: %d %s; pages %d-%d; switches: %s\n", strFile.c_str(), nPages,
                  nPages == 1 ? "page" : "pages", nFirst, nLast, strSwitches.empty() ? "none" : strSwitches.c_str());
-    std::fprintf(m_pOut, "%5s %5s %9s  %-31s %6s %8s %7s %11s\n", "page", "type", "direction", "type-page box", "lines",
-                 "figures", "tables", "paragraphs");
+    std::fprintf(m_pOut, "%5s %5s %9s  %-31s %6s %8s %7s %11s %5s %5s %10s %11s\n", "page", "type", "direction",
+                 "type-page box", "lines", "figures", "tables", "paragraphs", "body", "deco", "pathlines", "pathcurves");
     std::fflush(m_pOut);
 
     const bool bDraw = !m_options.bQuiet && isatty(fileno(m_pErr));
@@ -229,6 +288,9 @@ int CAnalyzeRun::Run()
         bAllOk = AnalyzeOnePage(nPage) && bAllOk;
     }
     m_pProgress->Finish();
+    if (m_objects.pStrategy->IsMainFontEnabled())
+        std::fprintf(m_pOut, "main fonts: Latin %s, non-Latin %s\n", DescribeFont(pCore->GetMainLatinFont()).c_str(),
+                     DescribeFont(pCore->GetMainNonLatinFont()).c_str());
     if (IsOn("toc"))
         PrintContents();
     if (IsOn("paragraph"))
@@ -256,6 +318,7 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
     QEVRect box;
     bool bBox = false;
     int nLines = -1, nFigures = -1, nTables = -1, nParagraphs = -1;
+    SplitCounts split;
     try {
         const double t0 = Now(), s0 = m_source.GetSeconds();
         const int nCode = pCore->AnalyzePage(nPage, m_pProgress.get());
@@ -274,6 +337,7 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
         nFigures = CountObjects(pCore, nPage, 4);
         nTables = CountObjects(pCore, nPage, 5);
         nParagraphs = CountObjects(pCore, nPage, 8);
+        split = CountSplit(pCore, nPage);
     } catch (const std::exception& e) {
         Warn("page " + std::to_string(nPage) + ": " + e.what());
         bOk = false;
@@ -287,9 +351,11 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
             bOk = ExportFormulas(nPage) && bOk;
     }
     m_pProgress->Finish();
-    std::fprintf(m_pOut, "%5d %5s %9s  %-31s %6s %8s %7s %11s\n", nPage, Cell(nType).c_str(),
+    std::fprintf(m_pOut, "%5d %5s %9s  %-31s %6s %8s %7s %11s %5s %5s %10s %11s\n", nPage, Cell(nType).c_str(),
                  Cell(nDirection).c_str(), bBox ? FormatBox(box).c_str() : "-", Cell(nLines).c_str(),
-                 Cell(nFigures).c_str(), Cell(nTables).c_str(), Cell(nParagraphs).c_str());
+                 Cell(nFigures).c_str(), Cell(nTables).c_str(), Cell(nParagraphs).c_str(),
+                 Cell(split.nBodyLines).c_str(), Cell(split.nDecoLines).c_str(), Cell(split.nPathLines).c_str(),
+                 Cell(split.nPathCurves).c_str());
     if (m_options.bBlocks)
         PrintBlocks(nPage);
     std::fflush(m_pOut);

@@ -11,14 +11,14 @@ namespace kobhost {
 
 const std::vector<SwitchInfo>& Switches()
 {
-    // The default set is what the library has built: no switchable analysis
-    // yet, so by default only page preparation and the reading order run.
+    // The default set is what the library has built: the main fonts and the
+    // type page so far, besides page preparation and the reading order.
     // Turn bDefault on here as each analysis lands.
     static const std::vector<SwitchInfo> kSwitches = {
         {"mainfont", "the document's main fonts", [](IQEVStrategy* p) { p->EnableMainFont(); },
-         [](IQEVStrategy* p) { return p->IsMainFontEnabled(); }, false},
+         [](IQEVStrategy* p) { return p->IsMainFontEnabled(); }, true},
         {"typepage", "type-page box (+ main fonts)", [](IQEVStrategy* p) { p->EnableTypePageBox(); },
-         [](IQEVStrategy* p) { return p->IsTypePageBoxEnabled(); }, false},
+         [](IQEVStrategy* p) { return p->IsTypePageBoxEnabled(); }, true},
         {"figure", "figures and captions (+ type page)", [](IQEVStrategy* p) { p->EnableFigure(); },
          [](IQEVStrategy* p) { return p->IsFigureEnabled(); }, false},
         {"table", "table regions (+ figures)", [](IQEVStrategy* p) { p->EnableTableRegion(); },
