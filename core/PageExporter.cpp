@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "QEVTypes.h"
 #include "base/StringUtil.h"
@@ -168,7 +169,86 @@ int WritePathOps(CXMLWriter* pWriter, const PathOP* pOps)
     return QEV_OK;
 }
 
-int WritePhysicalLeaf(CXMLWriter* pWriter, const IQEVPageContent* pContent)
+// The texts of the physical export. A source hands a character beyond the
+// first plane (U+1D400, say) as two character records of one object, the
+// high and the low half of its surrogate pair, and the page has a character
+// for each. Written one by one, each half alone would be unreadable; so the
+// first character carries the whole pair and the second an empty text, and
+// the texts read in order give the source's string:
+//
+//     glyph buffer   ... 'x' | D835 | DC00 | 'y' ...     (one cell per character)
+//     "Text"              x    U+1D400  ""     y
+//
+// A half without its partner of the same object is written as it is, which
+// the writer turns into U+FFFD.
+class CPhysicalTexts {
+public:
+    explicit CPhysicalTexts(const CQEVPageModel& model)
+        : m_pCells(model.GetGlyphText().data()), m_nCells(model.GetGlyphText().size())
+    {
+        m_charAt.assign(m_nCells / 2, nullptr);
+        CQEVPageObjEnumerator chars = model.CreateObjEnumerator(model.GetRootHandle(), CONTENT_CHAR);
+        while (chars.MoveNext()) {
+            PageObj obj;
+            chars.Current(&obj);
+            const CQEVPageChar* pChar = static_cast<const CQEVPageChar*>(obj.pContent);
+            size_t nIndex;
+            if (IndexOf(pChar, &nIndex))
+                m_charAt[nIndex] = pChar;
+        }
+    }
+
+    // The character's text as written; aPair holds a whole pair.
+    const wchar_t* TextOf(const CQEVPageChar* pChar, wchar_t (&aPair)[3]) const
+    {
+        const wchar_t* szText = pChar->GetText();
+        size_t nIndex;
+        if (!IndexOf(pChar, &nIndex))
+            return szText;
+        const uint32_t nUnit = static_cast<uint32_t>(szText[0]);
+        if (IsHigh(nUnit) && nIndex + 1 < m_charAt.size()) {
+            const CQEVPageChar* pNext = m_charAt[nIndex + 1];
+            if (pNext && pNext->GetID() == pChar->GetID() &&
+                IsLow(static_cast<uint32_t>(pNext->GetText()[0]))) {
+                aPair[0] = szText[0];
+                aPair[1] = pNext->GetText()[0];
+                aPair[2] = 0;
+                return aPair;
+            }
+        } else if (IsLow(nUnit) && nIndex > 0) {
+            const CQEVPageChar* pPrevious = m_charAt[nIndex - 1];
+            if (pPrevious && pPrevious->GetID() == pChar->GetID() &&
+                IsHigh(static_cast<uint32_t>(pPrevious->GetText()[0])))
+                return L"";
+        }
+        return szText;
+    }
+
+private:
+    static bool IsHigh(uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+    static bool IsLow(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+    // The character's place in the glyph buffer; false for a text that does
+    // not lie there.
+    bool IndexOf(const CQEVPageChar* pChar, size_t* pIndex) const
+    {
+        const wchar_t* szText = pChar->GetText();
+        if (szText < m_pCells || szText >= m_pCells + m_nCells)
+            return false;
+        const size_t nCell = static_cast<size_t>(szText - m_pCells);
+        if (nCell % 2 != 0 || nCell / 2 >= m_charAt.size())
+            return false;
+        *pIndex = nCell / 2;
+        return true;
+    }
+
+    const wchar_t* m_pCells;
+    size_t m_nCells;
+    std::vector<const CQEVPageChar*> m_charAt;  // by place in the glyph buffer
+};
+
+int WritePhysicalLeaf(CXMLWriter* pWriter, const CPhysicalTexts& texts,
+                      const IQEVPageContent* pContent)
 {
     const CQEVPageLeaf* pLeaf = dynamic_cast<const CQEVPageLeaf*>(pContent);
     if (pLeaf == nullptr)
@@ -185,7 +265,8 @@ int WritePhysicalLeaf(CXMLWriter* pWriter, const IQEVPageContent* pContent)
         const FontStyle* pStyle = pChar->GetFont();
         int nFontId = pStyle && pStyle->pFont ? pStyle->pFont->FontID : 0;
         double dSize = pStyle ? pStyle->dSize : 0.0;
-        if (WriteStringAttr(pWriter, L"Text", pChar->GetText()) ||
+        wchar_t aPair[3];
+        if (WriteStringAttr(pWriter, L"Text", texts.TextOf(pChar, aPair)) ||
             WriteIntAttr(pWriter, L"Font", nFontId) ||
             WriteDoubleHexAttr(pWriter, L"Size", dSize))
             return QEV_E_FAIL;
@@ -200,6 +281,7 @@ int WritePhysicalLeaf(CXMLWriter* pWriter, const IQEVPageContent* pContent)
 
 int WritePhysicalDocument(CXMLWriter* pWriter, CQEVPageModel* pModel)
 {
+    const CPhysicalTexts texts(*pModel);
     pWriter->StartDocument();
     pWriter->StartElement(L"Page");
     for (uint32_t nType : kPhysicalGroups) {
@@ -207,7 +289,7 @@ int WritePhysicalDocument(CXMLWriter* pWriter, CQEVPageModel* pModel)
         while (objects.MoveNext()) {
             PageObj obj;
             objects.Current(&obj);
-            int nCode = WritePhysicalLeaf(pWriter, obj.pContent);
+            int nCode = WritePhysicalLeaf(pWriter, texts, obj.pContent);
             if (nCode != QEV_OK)
                 return nCode;
         }

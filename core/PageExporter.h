@@ -25,7 +25,11 @@
 // and "ClipBox" are the bit patterns of the four doubles, so that a reader
 // gets every coordinate exactly. A character adds "Text", "Font" (the id of
 // its font) and "Size" (bit pattern); a path holds one "PathOP" per
-// operation with "OpType" and "Operand0" to "Operand6" (bit patterns).
+// operation with "OpType" and "Operand0" to "Operand6" (bit patterns). A
+// character beyond the first plane, which the source hands as two records
+// of one object, is written whole on the first of its two leaves and as an
+// empty "Text" on the second; a code that XML cannot hold is written as
+// U+FFFD (xml/XMLWriter.h), so the file always parses.
 //
 // Neither export refreshes the page: composites are written with the text
 // and box of their last refresh.

@@ -39,6 +39,14 @@ CharClass ClassOf(wchar_t c)
     }
 }
 
+// A character XML 1.0 allows in a document: tab, line feed, carriage
+// return, and everything from 0x20 up but the surrogates, U+FFFE and U+FFFF.
+bool IsXmlChar(uint32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 bool EndsWith(const std::wstring& s, const wchar_t* szTail)
 {
     size_t n = std::wcslen(szTail);
@@ -207,6 +215,8 @@ int CXMLReader::ReadUtf8(wchar_t* pChar)
     if (b < 0)
         return XMLREADER_E_BADCHAR;    // the data ended
     if (b < 0x80) {
+        if (!IsXmlChar(static_cast<uint32_t>(b)))
+            return XMLREADER_E_BADCHAR;     // a control character
         *pChar = static_cast<wchar_t>(b);
         return QEV_OK;
     }
@@ -232,6 +242,9 @@ int CXMLReader::ReadUtf8(wchar_t* pChar)
         nValue = (nValue << 6) | static_cast<uint32_t>(b & 0x3F);
     }
     if (nMore < 3) {
+        // An encoded surrogate, U+FFFE and U+FFFF are no characters of XML.
+        if (!IsXmlChar(nValue))
+            return XMLREADER_E_BADCHAR;
         *pChar = static_cast<wchar_t>(nValue);
         return QEV_OK;
     }
@@ -364,8 +377,9 @@ int CXMLReader::NextNonBlankToken(Token* pToken)
     }
 }
 
-// After "&": one of the five entities and its ";", appended as its
-// character. Anything else is refused, so that no text is silently changed.
+// After "&": one of the five entities or a character reference (&#9;,
+// &#x1D400;) and its ";", appended as its character. Anything else is
+// refused, so that no text is silently changed.
 int CXMLReader::DecodeEntity(std::wstring* pOut)
 {
     static const struct {
@@ -374,6 +388,8 @@ int CXMLReader::DecodeEntity(std::wstring* pOut)
     } kEntities[] = {
         {L"lt", L'<'}, {L"gt", L'>'}, {L"quot", L'"'}, {L"amp", L'&'}, {L"apos", L'\''},
     };
+    // Long enough for "#x10FFFF" with leading zeros to spare.
+    const size_t kMaxName = 12;
     std::wstring strName;
     for (;;) {
         wchar_t c = 0;
@@ -383,9 +399,11 @@ int CXMLReader::DecodeEntity(std::wstring* pOut)
         if (c == L';')
             break;
         strName.push_back(c);
-        if (strName.size() > 4)
+        if (strName.size() > kMaxName)
             return XMLREADER_E_ATTRIBUTE;
     }
+    if (!strName.empty() && strName[0] == L'#')
+        return DecodeCharReference(strName, pOut);
     for (const auto& entity : kEntities) {
         if (strName == entity.szName) {
             pOut->push_back(entity.c);
@@ -393,6 +411,42 @@ int CXMLReader::DecodeEntity(std::wstring* pOut)
         }
     }
     return XMLREADER_E_ATTRIBUTE;
+}
+
+// "#" and decimal digits, or "#x" and hexadecimal ones, naming a character
+// that XML allows; one beyond the first plane becomes a surrogate pair.
+int CXMLReader::DecodeCharReference(const std::wstring& strName, std::wstring* pOut)
+{
+    const bool bHex = strName.size() > 1 && strName[1] == L'x';
+    const size_t nStart = bHex ? 2 : 1;
+    if (strName.size() <= nStart)
+        return XMLREADER_E_ATTRIBUTE;
+    uint32_t nValue = 0;
+    for (size_t i = nStart; i < strName.size(); ++i) {
+        const wchar_t c = strName[i];
+        uint32_t nDigit;
+        if (c >= L'0' && c <= L'9')
+            nDigit = static_cast<uint32_t>(c - L'0');
+        else if (bHex && c >= L'a' && c <= L'f')
+            nDigit = static_cast<uint32_t>(c - L'a' + 10);
+        else if (bHex && c >= L'A' && c <= L'F')
+            nDigit = static_cast<uint32_t>(c - L'A' + 10);
+        else
+            return XMLREADER_E_ATTRIBUTE;
+        nValue = nValue * (bHex ? 16 : 10) + nDigit;
+        if (nValue > 0x10FFFF)
+            return XMLREADER_E_ATTRIBUTE;
+    }
+    if (!IsXmlChar(nValue))
+        return XMLREADER_E_ATTRIBUTE;
+    if (nValue < 0x10000) {
+        pOut->push_back(static_cast<wchar_t>(nValue));
+    } else {
+        nValue -= 0x10000;
+        pOut->push_back(static_cast<wchar_t>(0xD800 + (nValue >> 10)));
+        pOut->push_back(static_cast<wchar_t>(0xDC00 + (nValue & 0x3FF)));
+    }
+    return QEV_OK;
 }
 
 // ---------------------------------------------------------------------------

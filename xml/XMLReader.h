@@ -17,7 +17,12 @@
 // of up to four bytes are read; a four-byte sequence becomes a surrogate
 // pair, as the library's wide strings hold UTF-16.
 //
-// Entities: only &lt; &gt; &quot; &amp; &apos;; any other reference is an
+// A character that XML 1.0 does not allow (a control character other than
+// tab, line feed and carriage return; U+FFFE, U+FFFF; an encoded surrogate)
+// is refused with 19 in UTF-8 documents.
+//
+// Entities: only &lt; &gt; &quot; &amp; &apos;, and character references
+// (&#9;, &#x1D400;) to characters XML allows; any other reference is an
 // error (24). Tag names are taken as they come, split at their first ":"
 // into prefix and local name; they are not validated.
 #ifndef KOB_XML_XMLREADER_H
@@ -150,6 +155,7 @@ private:
     // The next token that is not a blank or a line feed.
     int NextNonBlankToken(Token* pToken);
     int DecodeEntity(std::wstring* pOut);
+    int DecodeCharReference(const std::wstring& strName, std::wstring* pOut);
 
     int ReadStartTag();
     int ReadEndTag();

@@ -18,9 +18,18 @@ namespace {
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-// The entity that stands for a character, or null when it is written as it
-// is.
-const char* EntityOf(unsigned nChar)
+const char kReplacement[] = "\xEF\xBF\xBD";   // U+FFFD in UTF-8
+
+// What a character is written as when it cannot go out as it is, or null:
+//   - & < > ' " as their entities;
+//   - tab, line feed and carriage return inside an attribute value as
+//     character references (a parser reads them there as blanks), and a
+//     carriage return in content too (a parser reads it as a line feed);
+//   - any other character below 0x20, and U+FFFE and U+FFFF, which XML 1.0
+//     allows in no form at all, as U+FFFD, so that the file stays
+//     well-formed whatever codes a source hands over.
+// Surrogates are the caller's: only it sees whether a pair is whole.
+const char* SpecialOf(uint32_t nChar, bool bInAttribute)
 {
     switch (nChar) {
     case '&': return "&amp;";
@@ -28,8 +37,25 @@ const char* EntityOf(unsigned nChar)
     case '>': return "&gt;";
     case '\'': return "&apos;";
     case '"': return "&quot;";
-    default: return nullptr;
+    case '\t': return bInAttribute ? "&#9;" : nullptr;
+    case '\n': return bInAttribute ? "&#10;" : nullptr;
+    case '\r': return "&#13;";
+    case 0xFFFE:
+    case 0xFFFF:
+        return kReplacement;
+    default:
+        return nChar < 0x20 ? kReplacement : nullptr;
     }
+}
+
+bool IsHighSurrogate(uint32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(uint32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
 }
 
 size_t WideLength(const wchar_t* p)
@@ -117,14 +143,15 @@ void CTextStreamXMLWriter::PutName(const wchar_t* szName)
 
 void CTextStreamXMLWriter::PutEscaped(const char* pText, size_t nLen)
 {
+    // ASCII only: every byte is a character.
     m_strScratch.clear();
     size_t nRun = 0;
     for (size_t i = 0; i < nLen; ++i) {
-        const char* szEntity = EntityOf(static_cast<unsigned char>(pText[i]));
-        if (szEntity == nullptr)
+        const char* szSpecial = SpecialOf(static_cast<unsigned char>(pText[i]), m_bHasUnclosedAttr);
+        if (szSpecial == nullptr)
             continue;
         m_strScratch.append(pText + nRun, i - nRun);
-        m_strScratch.append(szEntity);
+        m_strScratch.append(szSpecial);
         nRun = i + 1;
     }
     m_strScratch.append(pText + nRun, nLen - nRun);
@@ -133,15 +160,21 @@ void CTextStreamXMLWriter::PutEscaped(const char* pText, size_t nLen)
 
 void CTextStreamXMLWriter::PutEscaped(const wchar_t* pText, size_t nLen)
 {
-    // Runs end only at ASCII characters, so no surrogate pair is split.
     m_strScratch.clear();
     size_t nRun = 0;
     for (size_t i = 0; i < nLen; ++i) {
-        const char* szEntity = EntityOf(static_cast<uint32_t>(pText[i]));
-        if (szEntity == nullptr)
+        const uint32_t c = static_cast<uint32_t>(pText[i]);
+        const char* szSpecial = SpecialOf(c, m_bHasUnclosedAttr);
+        if (IsHighSurrogate(c) && i + 1 < nLen && IsLowSurrogate(static_cast<uint32_t>(pText[i + 1]))) {
+            ++i;    // a whole pair: one character beyond the first plane
+            continue;
+        }
+        if (szSpecial == nullptr && (IsHighSurrogate(c) || IsLowSurrogate(c) || c > 0xFFFF))
+            szSpecial = kReplacement;   // half a pair, or no UTF-16 unit at all
+        if (szSpecial == nullptr)
             continue;
         AppendUtf16AsUtf8(pText + nRun, i - nRun, &m_strScratch);
-        m_strScratch.append(szEntity);
+        m_strScratch.append(szSpecial);
         nRun = i + 1;
     }
     AppendUtf16AsUtf8(pText + nRun, nLen - nRun, &m_strScratch);

@@ -9,9 +9,15 @@
 //   - no empty-element tags: an element without content is its start tag
 //     followed directly by its end tag, <Leaf Label="Char"></Leaf>;
 //   - & < > ' and " are written as &amp; &lt; &gt; &apos; &quot; in element
-//     content and attribute values alike; nothing else is escaped, so text
-//     holding control characters below 0x20 does not make well-formed
-//     XML 1.0.
+//     content and attribute values alike;
+//   - tab, line feed and carriage return in an attribute value are written
+//     as &#9; &#10; &#13; (a parser would read them there as blanks), and a
+//     carriage return in content as &#13;, so that they read back as
+//     themselves;
+//   - whatever XML 1.0 does not allow (the other characters below 0x20,
+//     U+FFFE, U+FFFF, half a surrogate pair) is written as U+FFFD: the
+//     output is well-formed whatever the text holds. A whole surrogate pair
+//     is one character, written as its four UTF-8 bytes.
 //
 // The writer's state is two flags. StartElement opens a start tag;
 // StartAttribute (only inside an open start tag) opens a value, EndAttribute

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 #include "store/PageStore.h"
 #include "support/FakeSource.h"
 #include "support/ScratchFolder.h"
+#include "xml/XMLReader.h"
 
 // Golden files: tests/data/page-*.xml. Run the tests with
 // KOB_UPDATE_GOLDEN=1 to rewrite them from the current output, then review
@@ -68,20 +72,26 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(m_folder.Path().empty());
+        OpenPage(SmallPage());
+    }
+    void TearDown() override
+    {
         CQEVPageStore::Release();
         CQEVFontTable::Release();
-        m_source.Pages() = {SmallPage()};
+    }
+
+    // Opens a document of this one page and loads it.
+    void OpenPage(const FakePage& page)
+    {
+        CQEVPageStore::Release();
+        CQEVFontTable::Release();
+        m_source.Pages() = {page};
         m_pStore = CQEVPageStore::Instance();
         ASSERT_NE(m_pStore, nullptr);
         m_pStore->SetSource(&m_source);
         ASSERT_EQ(m_pStore->Open(), QEV_OK);
         ASSERT_EQ(m_pStore->GetPageModel(1, &m_pModel), QEV_OK);
         ASSERT_NE(m_pModel, nullptr);
-    }
-    void TearDown() override
-    {
-        CQEVPageStore::Release();
-        CQEVFontTable::Release();
     }
 
     // Handles after loading: root 0, characters 1 and 2, image 3, paths 4
@@ -137,9 +147,49 @@ protected:
     CQEVPageModel* m_pModel = nullptr;
 };
 
-bool HaveXmllint()
+// Reads an XML file to its end with the library's own reader: 0 when the
+// document element closed and nothing followed, else the reader's code. The
+// "Text" attribute of every element that has one goes into *pTexts.
+int ReadWithOwnReader(const std::string& strPath, std::vector<std::wstring>* pTexts = nullptr)
 {
-    return std::system("xmllint --version >/dev/null 2>&1") == 0;
+    CXMLReader reader;
+    int nCode = reader.Open(Utf8ToWString(strPath.c_str()).c_str());
+    while (nCode == QEV_OK) {
+        nCode = reader.Read();
+        while (nCode == QEV_OK && reader.MoveToNextAttribute()) {
+            if (pTexts && std::wstring(reader.GetName()) == L"Text")
+                pTexts->push_back(reader.GetValue());
+        }
+    }
+    return nCode == XMLREADER_E_ROOTCLOSED ? QEV_OK : nCode;
+}
+
+// What a shell command prints on standard output, and its exit status.
+std::string CommandOutput(const std::string& strCommand, int* pStatus)
+{
+    std::string strOut;
+    FILE* pPipe = popen(strCommand.c_str(), "r");
+    if (!pPipe) {
+        *pStatus = -1;
+        return strOut;
+    }
+    char aBuf[4096];
+    size_t n;
+    while ((n = std::fread(aBuf, 1, sizeof(aBuf), pPipe)) > 0)
+        strOut.append(aBuf, n);
+    *pStatus = pclose(pPipe);
+    return strOut;
+}
+
+// xmllint (libxml2) is a package of tools/install-deps.sh; without it the
+// test fails instead of passing unchecked.
+void ExpectXmllintAccepts(const std::string& strPath)
+{
+    int nStatus = 0;
+    CommandOutput("xmllint --version >/dev/null 2>&1", &nStatus);
+    ASSERT_EQ(nStatus, 0) << "xmllint is missing: tools/install-deps.sh installs it";
+    CommandOutput("xmllint --noout '" + strPath + "'", &nStatus);
+    EXPECT_EQ(nStatus, 0) << strPath;
 }
 
 }  // namespace
@@ -194,14 +244,74 @@ TEST_F(PageExporterTest, PhysicalExport)
 
 TEST_F(PageExporterTest, ExportsAreWellFormedXml)
 {
-    if (!HaveXmllint())
-        GTEST_SKIP() << "xmllint is not installed";
     AddStructure();
     Export<CQEVPageLogExporter>("log.xml");
     Export<CQEVPagePhyExporter>("phy.xml");
-    std::string strCommand = "xmllint --noout '" + m_folder.File("log.xml") + "' '" +
-                             m_folder.File("phy.xml") + "'";
-    EXPECT_EQ(std::system(strCommand.c_str()), 0);
+    EXPECT_EQ(ReadWithOwnReader(m_folder.File("log.xml")), QEV_OK);
+    std::vector<std::wstring> texts;
+    EXPECT_EQ(ReadWithOwnReader(m_folder.File("phy.xml"), &texts), QEV_OK);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"<", L"\""}));
+}
+
+// Glyphs without a Unicode text hand their raw codes (TeX fonts put
+// ligatures at 0x0B to 0x0F), and a character beyond the first plane comes
+// as the two halves of its surrogate pair. Both exports still parse, with
+// the library's reader and with libxml2, and the texts read back as the
+// host's string: codes XML cannot hold as U+FFFD, a whole pair on its first
+// leaf, tab and line breaks as themselves.
+TEST_F(PageExporterTest, RawCodesAndSurrogatePairsStayReadable)
+{
+    struct Code {
+        wchar_t code;
+        int objIndex;
+        std::wstring strRead;   // the leaf's "Text" as a parser reads it
+    };
+    const std::wstring kFFFD(1, wchar_t(0xFFFD));
+    const std::wstring kBoldA{wchar_t(0xD835), wchar_t(0xDC00)};     // U+1D400
+    const Code kCodes[] = {
+        {wchar_t(0x01), 1, kFFFD},  {wchar_t(0x0B), 2, kFFFD},  {wchar_t(0x0C), 3, kFFFD},
+        {wchar_t(0x0E), 4, kFFFD},  {wchar_t(0x0F), 5, kFFFD},  {wchar_t(0x1F), 6, kFFFD},
+        {wchar_t(0xFFFF), 7, kFFFD},
+        {wchar_t(0xD835), 8, kBoldA}, {wchar_t(0xDC00), 8, L""},   // one character, one object
+        {wchar_t(0xD835), 9, kFFFD}, {wchar_t(0xDC00), 10, kFFFD},  // halves of two objects
+        {wchar_t(0xDC01), 11, kFFFD},                                // a lone low half
+        {L'\t', 12, L"\t"}, {L'\n', 13, L"\n"}, {L'\r', 14, L"\r"}, {L'a', 15, L"a"},
+    };
+    FakePage page;
+    std::wstring strExpected;
+    for (const Code& c : kCodes) {
+        FakeGlyph g;
+        g.code = c.code;
+        g.objIndex = c.objIndex;
+        g.box = QEVRect(10.0 + 6 * page.glyphs.size(), 20, 16.0 + 6 * page.glyphs.size(), 10);
+        page.glyphs.push_back(g);
+        strExpected += c.strRead;
+    }
+    OpenPage(page);
+    Export<CQEVPageLogExporter>("log.xml");
+    Export<CQEVPagePhyExporter>("phy.xml");
+    EXPECT_EQ(ReadWithOwnReader(m_folder.File("log.xml")), QEV_OK);
+    std::vector<std::wstring> texts;
+    ASSERT_EQ(ReadWithOwnReader(m_folder.File("phy.xml"), &texts), QEV_OK);
+    ASSERT_EQ(texts.size(), std::size(kCodes));
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i], kCodes[i].strRead) << "leaf " << i + 1;
+
+    ExpectXmllintAccepts(m_folder.File("log.xml"));
+    ExpectXmllintAccepts(m_folder.File("phy.xml"));
+    int nStatus = 0;
+    std::string strJoined;
+    for (size_t i = 1; i <= std::size(kCodes); ++i) {
+        std::string strValue = CommandOutput("xmllint --xpath 'string(/Page/Leaf[" + std::to_string(i) +
+                                                 "]/@Text)' '" + m_folder.File("phy.xml") + "'",
+                                             &nStatus);
+        EXPECT_EQ(nStatus, 0);
+        // xmllint ends what it prints with a line feed of its own.
+        ASSERT_FALSE(strValue.empty());
+        ASSERT_EQ(strValue.back(), '\n');
+        strJoined += strValue.substr(0, strValue.size() - 1);
+    }
+    EXPECT_EQ(strJoined, WStringToUtf8(strExpected));
 }
 
 TEST_F(PageExporterTest, NullArguments)
@@ -235,8 +345,7 @@ TEST_F(PageExporterTest, MissingFolderThrows)
 
 TEST_F(PageExporterTest, AFullDiskIsReported)
 {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(access("/dev/full", W_OK), 0) << "this test needs /dev/full";
     // Both documents are smaller than the runtime's buffer: the failure
     // shows only when the file is flushed and closed.
     EXPECT_EQ(CQEVPageLogExporter().Export(L"/dev/full", m_pModel), QEV_E_FAIL);

@@ -59,7 +59,8 @@ std::string OnePagePdf(const std::string& strContent, const std::string& strReso
     pdf.AddStream("",
                   "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
                   "/CMapName /Test def /CMapType 2 def 1 begincodespacerange <00> <FF> endcodespacerange "
-                  "3 beginbfchar <01> <006600660069> <41> <0041> <42> <0042> endbfchar endcmap "
+                  "5 beginbfchar <01> <006600660069> <41> <0041> <42> <0042> <C1> <D835DC00> "
+                  "<C2> <D840DC00> endbfchar endcmap "
                   "CMapName currentdict /CMap defineresource pop end end");
     return pdf.Build(nCatalog, strTrailerExtra);
 }
@@ -141,6 +142,22 @@ CTempFolder::~CTempFolder()
         closedir(pDir);
     }
     rmdir(m_strPath.c_str());
+}
+
+std::string CommandOutput(const std::string& strCommand, int* pStatus)
+{
+    std::string strOut;
+    FILE* pPipe = popen(strCommand.c_str(), "r");
+    if (!pPipe) {
+        *pStatus = -1;
+        return strOut;
+    }
+    char aBuf[4096];
+    size_t n;
+    while ((n = std::fread(aBuf, 1, sizeof(aBuf), pPipe)) > 0)
+        strOut.append(aBuf, n);
+    *pStatus = pclose(pPipe);
+    return strOut;
 }
 
 bool WriteFileBytes(const std::string& strPath, const std::string& strBytes)

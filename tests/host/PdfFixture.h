@@ -31,7 +31,9 @@ std::string OnePagePdf(const std::string& strContent, const std::string& strReso
 // The resources of a page with font /F1: a non-embedded Helvetica under the
 // subset-tagged name "ABCDEF+Helvetica", every glyph 500 units wide, ascent
 // 750 and descent -250; code 1 is the "ffi" ligature (through its ToUnicode
-// map) and code 90 carries a glyph name that no Unicode table knows.
+// map), codes 0xC1 and 0xC2 are characters beyond the first plane (U+1D400
+// MATHEMATICAL BOLD CAPITAL A and U+20000, the first CJK Extension B
+// ideograph), and code 90 carries a glyph name that no Unicode table knows.
 std::string FontResources(const std::string& strMore = std::string());
 
 // The resources of a page with font /F2: a CID font that is not embedded
@@ -57,6 +59,10 @@ public:
 private:
     std::string m_strPath;
 };
+
+// What a shell command prints on standard output; its exit status in
+// *pStatus (-1 when it could not be run).
+std::string CommandOutput(const std::string& strCommand, int* pStatus);
 
 bool WriteFileBytes(const std::string& strPath, const std::string& strBytes);
 std::string ReadFileBytes(const std::string& strPath);

@@ -43,9 +43,10 @@ FakeGlyph Glyph(wchar_t code, double x, int font = 1, double size = 10.0)
 }
 
 // A page whose source content covers the awkward values: glyph codes 0,
-// markup characters, a surrogate pair and a lone surrogate, two fonts, a
-// clipped glyph, a clipped-away image, an upside-down image, a path with
-// three operations, a top-bit colour and negative zeros.
+// markup characters, a surrogate pair and a lone surrogate, raw control
+// codes, tab, carriage return and U+FFFF, two fonts, a clipped glyph, a
+// clipped-away image, an upside-down image, a path with three operations, a
+// top-bit colour and negative zeros.
 FakePage RichSourcePage()
 {
     FakePage page;
@@ -53,7 +54,8 @@ FakePage RichSourcePage()
     second.id = 2;
     second.name = L"Song";
     page.fonts.push_back(second);
-    const wchar_t kCodes[] = {L'a', L'b', L'<', L'&', L'"', 0, 0xD835, 0xDC00, 0xDC01, L'z', L'y'};
+    const wchar_t kCodes[] = {L'a', L'b', L'<', L'&', L'"', 0, 0xD835, 0xDC00, 0xDC01, L'z', L'y',
+                              0x01, 0x0B, L'\t', L'\r', 0xFFFF};
     double x = 72;
     for (wchar_t c : kCodes) {
         page.glyphs.push_back(Glyph(c, x, c == L'b' ? 2 : 1, c == L'b' ? 12.0 : 10.0));

@@ -203,7 +203,22 @@ TEST_F(XMLReaderTest, MalformedDocuments)
         {"<a b=\"x&lx;\">", 24},
         {"<a b=\"&ab;\">", 24},
         {"<a b=\"&nbsp;\">", 24},
-        {"<a b=\"&#60;\">", 24},
+        {"<a b=\"&#0;\">", 24},          // references to what XML cannot hold
+        {"<a b=\"&#x1F;\">", 24},
+        {"<a b=\"&#xFFFE;\">", 24},
+        {"<a b=\"&#xD800;\">", 24},
+        {"<a b=\"&#x110000;\">", 24},
+        {"<a b=\"&#99999999999;\">", 24},
+        {"<a b=\"&#;\">", 24},
+        {"<a b=\"&#x;\">", 24},
+        {"<a b=\"&#6a;\">", 24},
+        {"<a b=\"&#X41;\">", 24},
+        {"<a>\x01</a>", 19},            // characters XML does not allow
+        {"<a b=\"\x0B\">", 19},
+        {"<a>\x1F</a>", 19},
+        {"<a>\xEF\xBF\xBE</a>", 19},    // U+FFFE
+        {"<a>\xEF\xBF\xBF</a>", 19},    // U+FFFF
+        {"<a>\xED\xA0\x80</a>", 19},    // an encoded surrogate
         {"<a>&bogus;</a>", 24},
         {"<a><!-- no end -></a>", 20},
         {"<a><![CDATA[x]></a>", 20},
@@ -223,6 +238,21 @@ TEST_F(XMLReaderTest, MalformedDocuments)
         int nCode = FirstError(c.szBody);
         EXPECT_EQ(nCode, c.nCode == 0 ? XMLREADER_E_ROOTCLOSED : c.nCode);
     }
+}
+
+TEST_F(XMLReaderTest, CharacterReferencesReadAsTheirCharacters)
+{
+    ASSERT_EQ(OpenBytes(std::string(kDecl) +
+                        "<a t=\"&#9;&#10;&#13;&#x41;&#x1d400;&#60;\">x\t&#13;&#x20AC;</a>"),
+              QEV_OK);
+    ASSERT_EQ(m_reader.Read(), QEV_OK);
+    ASSERT_EQ(m_reader.Read(), QEV_OK);
+    ASSERT_TRUE(m_reader.MoveToNextAttribute());
+    EXPECT_EQ(std::wstring(m_reader.GetValue()),
+              (std::wstring{L'\t', L'\n', L'\r', L'A', wchar_t(0xD835), wchar_t(0xDC00), L'<'}));
+    ASSERT_EQ(m_reader.Read(), QEV_OK);
+    ASSERT_EQ(m_reader.GetNodeType(), CXMLReader::NODE_TEXT);
+    EXPECT_EQ(std::wstring(m_reader.GetValue()), (std::wstring{L'x', L'\t', L'\r', wchar_t(0x20AC)}));
 }
 
 TEST_F(XMLReaderTest, FourByteSequencesBecomeSurrogatePairs)

@@ -140,6 +140,40 @@ TEST_F(XMLWriterTest, WideTextIsWrittenAsUtf8)
               "<\xC3\xA9l \xE4\xB8\xAD=\"\"></\xC3\xA9l>");
 }
 
+// Whatever the text holds, the file stays well-formed XML 1.0, and tabs and
+// line breaks read back as themselves, in content and in attribute values.
+TEST_F(XMLWriterTest, CharactersXmlCannotHoldAndLineBreaks)
+{
+    const std::string kFFFD = "\xEF\xBF\xBD";
+    struct Case {
+        std::wstring strText;
+        std::string strContent;     // as element content
+        std::string strAttribute;   // as an attribute value
+    } aCases[] = {
+        {{wchar_t(0x01), L'a', wchar_t(0x0B), wchar_t(0x0F), wchar_t(0x1F)},
+         kFFFD + "a" + kFFFD + kFFFD + kFFFD, kFFFD + "a" + kFFFD + kFFFD + kFFFD},
+        {{wchar_t(0xFFFE), wchar_t(0xFFFF), wchar_t(0xFFFD)}, kFFFD + kFFFD + kFFFD,
+         kFFFD + kFFFD + kFFFD},
+        {{wchar_t(0xDC00), L'a', wchar_t(0xDBFF)}, kFFFD + "a" + kFFFD, kFFFD + "a" + kFFFD},
+        {L"a\tb\nc\rd", "a\tb\nc&#13;d", "a&#9;b&#10;c&#13;d"},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(testing::PrintToString(c.strContent));
+        EXPECT_EQ(Content([&](CTextStreamXMLWriter& w) { w.WriteText(c.strText.c_str(), -1); }),
+                  c.strContent);
+        EXPECT_EQ(AttrValue([&](CXMLWriter* w) { return WriteStringAttr(w, L"a", c.strText.c_str()); }),
+                  c.strAttribute);
+    }
+    // Narrow text the same way.
+    EXPECT_EQ(Content([](CTextStreamXMLWriter& w) { w.WriteText("\x01x\r", -1); }), kFFFD + "x&#13;");
+    EXPECT_EQ(AttrValue([](CXMLWriter* w) {
+                  w->StartAttribute(L"a");
+                  w->WriteText("\t\x1F", -1);
+                  return w->EndAttribute() ? 0 : 1;
+              }),
+              "&#9;" + kFFFD);
+}
+
 TEST_F(XMLWriterTest, NarrowTextWithHighBytesIsReadAsCp1252)
 {
     EXPECT_EQ(Content([](CTextStreamXMLWriter& w) { w.WriteText("caf\xE9", -1); }), "caf\xC3\xA9");
