@@ -104,8 +104,21 @@ void MakeEmptyRect(QEVRect* r)
     *r = QEVRect();
 }
 
+bool IsEmptyAccumulator(const QEVRect* r)
+{
+    return r->left == DBL_MAX && r->top == 0.0 && r->right == 0.0 && r->bottom == DBL_MAX;
+}
+
 void RectUnion(const QEVRect* a, const QEVRect* b, QEVRect* out)
 {
+    if (IsEmptyAccumulator(a)) {
+        *out = *b;
+        return;
+    }
+    if (IsEmptyAccumulator(b)) {
+        *out = *a;
+        return;
+    }
     QEVRect rc(Min(a->left, b->left), Max(a->top, b->top),
                Max(a->right, b->right), Min(a->bottom, b->bottom));
     *out = rc;

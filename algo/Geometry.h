@@ -96,10 +96,12 @@ bool DoubleEquals(double a, double b);
 void MakeEmptyRect(QEVRect* r);
 
 // out = {min left, max top, max right, min bottom}; on equal values a's is
-// taken. Starting from the empty accumulator yields the other rectangle as
-// long as its top and right are not negative (the accumulator's top and
-// right are 0).
+// taken. The empty accumulator holds nothing: a union with it is the other
+// rectangle, wherever that lies (its top and right of 0 would otherwise
+// stretch a box below or left of the origin up to the axes).
 void RectUnion(const QEVRect* a, const QEVRect* b, QEVRect* out);
+// Exactly the empty accumulator {DBL_MAX, 0, 0, DBL_MAX}.
+bool IsEmptyAccumulator(const QEVRect* r);
 // out = {max left, min top, min right, max bottom}; may be invalid.
 void RectIntersection(const QEVRect* a, const QEVRect* b, QEVRect* out);
 // Grows r by d on every side (a negative d shrinks it).

@@ -20,9 +20,10 @@
 // ---------------------------------------------------------------------------
 
 // A rectangle in page units, y growing upward (top >= bottom when normalised).
-// A default-constructed rectangle is the empty accumulator
-// {DBL_MAX, 0, 0, DBL_MAX}: a union that starts from it yields the other
-// rectangle (as long as that one's top and right are not negative).
+// A default-constructed rectangle is the empty rectangle
+// {DBL_MAX, 0, 0, DBL_MAX}: the value of a box that nothing has set, and
+// the start of a union, which then yields the other rectangle wherever it
+// lies (page coordinates may be negative).
 struct QEVRect {
     double left;
     double top;

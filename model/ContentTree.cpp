@@ -261,10 +261,8 @@ int CQEVContentTree::Refresh(CQEVContentTreeNode* pNode)
 
 // A composite's text is its children's texts joined without separators; its
 // box is the union of their boxes (an image's box normalised first, since
-// images may come in upside down). The union starts from the empty
-// accumulator, whose top and right are 0, so a composite whose children lie
-// wholly at negative coordinates keeps 0 there: the accumulator is used as
-// it is everywhere else in the library.
+// images may come in upside down), starting from the empty rectangle, which
+// a composite without children keeps.
 int CQEVContentTree::RefreshNode(CQEVContentTreeNode* pNode)
 {
     if (!pNode || !pNode->m_bDirty)

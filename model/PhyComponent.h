@@ -208,7 +208,8 @@ private:
 };
 
 // One stored path. The stored path keeps its first operation but no box, so
-// GetData is the empty accumulator {DBL_MAX, 0, 0, DBL_MAX}.
+// GetData is the empty rectangle {DBL_MAX, 0, 0, DBL_MAX}, which adds
+// nothing to a group's box.
 class CQEVPathComponent : public CQEVPhyLeaf {
 public:
     explicit CQEVPathComponent(const CQEVStoredPath* pRecord) : m_pRecord(pRecord) {}

@@ -43,12 +43,22 @@ TEST(GeometryTest, UnionFromEmptyYieldsTheOtherRectangle)
     RectUnion(&r, &acc2, &acc2);  // out aliases the second input
     ExpectRect(acc2, 10, 20, 30, 5);
 
-    // The accumulator's top and right are 0, so a rectangle below or left
-    // of the origin is clamped there: kept as the accumulator's behaviour.
+    // Wherever the rectangle lies: a page box need not start at the origin.
     QEVRect acc3;
     QEVRect neg(-30, -5, -10, -20);
     RectUnion(&acc3, &neg, &acc3);
-    ExpectRect(acc3, -30, 0.0, 0.0, -20);
+    ExpectRect(acc3, -30, -5, -10, -20);
+    QEVRect more(-40, -8, -35, -9);
+    RectUnion(&acc3, &more, &acc3);
+    ExpectRect(acc3, -40, -5, -10, -20);
+    QEVRect acc4;
+    RectUnion(&neg, &acc4, &acc4);
+    ExpectRect(acc4, -30, -5, -10, -20);
+
+    // Two empty rectangles give the empty one.
+    QEVRect e1, e2, e3(1, 2, 3, 4);
+    RectUnion(&e1, &e2, &e3);
+    EXPECT_TRUE(IsEmptyAccumulator(&e3));
 }
 
 TEST(GeometryTest, UnionAndIntersection)

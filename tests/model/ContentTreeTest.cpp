@@ -474,12 +474,12 @@ TEST_F(ContentTreeTest, RefreshNormalisesImageBoxesOnly)
     ExpectBox(QEVRect(3, 0, 1, 5), pGroup->GetContent());   // taken as it is
 }
 
-TEST_F(ContentTreeTest, RefreshAccumulatorKeepsZeroTopAndRight)
+TEST_F(ContentTreeTest, RefreshUnitesBoxesAtNegativeCoordinates)
 {
     CQEVContentTreeNode* pLine = NewUnder(m_pRoot, CONTENT_CC);
     Line(pLine, L"x", QEVRect(-20, -5, -10, -15));
     ASSERT_EQ(m_tree.Refresh(pLine), QEV_OK);
-    ExpectBox(QEVRect(-20, 0, 0, -15), pLine->GetContent());
+    ExpectBox(QEVRect(-20, -5, -10, -15), pLine->GetContent());
 
     // Without children: the empty rectangle and an empty text.
     m_tree.Unlink(pLine->GetFirstChild());

@@ -269,15 +269,15 @@ TEST_F(PhyFixture, AGlyphCopyKeepsItsValuesButNoParent)
     EXPECT_EQ(group.GetChildCount(), 1u);
 }
 
-TEST_F(PhyFixture, AddWidensTheBoxAndAPathOnlyLiftsTopAndRight)
+TEST_F(PhyFixture, AddWidensTheBoxAndAPathAddsNothing)
 {
     struct {
         QEVRect glyph;
         QEVRect expected;
     } cases[] = {
         {QEVRect(2, 8, 6, 3), QEVRect(2, 8, 6, 3)},
-        // The path's box is the empty accumulator, whose top and right are 0.
-        {QEVRect(-20, -5, -10, -8), QEVRect(-20, 0, 0, -8)},
+        // The path's box is the empty rectangle, also below the origin.
+        {QEVRect(-20, -5, -10, -8), QEVRect(-20, -5, -10, -8)},
     };
     for (const auto& c : cases) {
         CQEVPhyComposite group;

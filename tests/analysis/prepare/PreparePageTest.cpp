@@ -2,6 +2,7 @@
 // regions and text lines, as a page's life begins.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <functional>
 #include <random>
 
@@ -109,6 +110,71 @@ TEST_F(PreparePageTest, TwoColumnsGiveLinesInReadingOrderAfterImagesAndPaths)
     // A second preparation changes nothing.
     EXPECT_EQ(m_pStore->PreparePage(1), QEV_OK);
     EXPECT_EQ(LineTexts(pModel).size(), 12u);
+}
+
+// A page whose box does not start at the origin ({-300, 400, 300, -400},
+// a crop box moved by its media box) is prepared as the same page at the
+// origin, moved: the same lines, and every line and region box moved with
+// it, also those wholly below or left of the origin.
+TEST_F(PreparePageTest, PageAwayFromTheOriginGivesTheSameBoxesMoved)
+{
+    const double dx = -300, dy = -400;
+    FakePage atOrigin = TwoColumnPage();
+    atOrigin.pageBox = QEVRect(0, 800, 600, 0);
+    Append(&atOrigin.glyphs, GlyphsFromText({L"low left", L"corner"}, 72, 200));
+    FakePage moved = atOrigin;
+    auto move = [&](QEVRect* r) {
+        if (!(r->left == DBL_MAX && r->bottom == DBL_MAX))   // an empty clip stays empty
+            *r = QEVRect(r->left + dx, r->top + dy, r->right + dx, r->bottom + dy);
+    };
+    move(&moved.pageBox);
+    for (FakeGlyph& g : moved.glyphs)
+        move(&g.box);
+    for (FakeImage& image : moved.images)
+        move(&image.box);
+    for (FakePath& path : moved.paths)
+        move(&path.box);
+
+    struct Result {
+        std::vector<std::wstring> texts;
+        std::vector<QEVRect> lines;
+        std::vector<QEVRect> regions;
+    };
+    auto prepare = [&](const FakePage& page, Result* pResult) {
+        CFakeSource source({page});
+        Open(&source);
+        CQEVPageModel* pModel = Prepare(1);
+        ASSERT_NE(pModel, nullptr);
+        pResult->texts = LineTexts(pModel);
+        pResult->lines = pModel->CollectBoxes(CONTENT_TEXTLINE);
+        pResult->regions = pModel->GetRegionRects();
+        TearDown();
+    };
+    Result expected, actual;
+    prepare(atOrigin, &expected);
+    prepare(moved, &actual);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(actual.texts, expected.texts);
+    ASSERT_EQ(actual.lines.size(), expected.lines.size());
+    ASSERT_EQ(actual.regions.size(), expected.regions.size());
+    EXPECT_GE(expected.regions.size(), 2u);
+    for (std::vector<QEVRect>* pBoxes : {&expected.lines, &expected.regions})
+        for (QEVRect& r : *pBoxes)
+            move(&r);
+    auto expectSame = [](const QEVRect& a, const QEVRect& b) {
+        EXPECT_NEAR(a.left, b.left, 1e-9);
+        EXPECT_NEAR(a.top, b.top, 1e-9);
+        EXPECT_NEAR(a.right, b.right, 1e-9);
+        EXPECT_NEAR(a.bottom, b.bottom, 1e-9);
+    };
+    for (size_t i = 0; i < actual.lines.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i));
+        expectSame(actual.lines[i], expected.lines[i]);
+    }
+    for (size_t i = 0; i < actual.regions.size(); ++i) {
+        SCOPED_TRACE("region " + std::to_string(i));
+        expectSame(actual.regions[i], expected.regions[i]);
+    }
 }
 
 TEST_F(PreparePageTest, VerticalChineseColumns)
