@@ -11,10 +11,6 @@
 
 namespace {
 
-// The Windows-style name under which callers look this library up.
-const char kWindowsLibraryName[] = "kob.dll";
-const char kLibraryFileName[] = "libkob.so";
-
 std::string BaseName(const std::string& sPath)
 {
     size_t nSlash = sPath.rfind('/');
@@ -132,7 +128,7 @@ std::wstring ReadFileAsWString(const std::string& sPath)
 
 std::string GetModuleDirectory(const std::string& sModule)
 {
-    std::string sWanted = BaseName(sModule == kWindowsLibraryName ? std::string(kLibraryFileName) : sModule);
+    std::string sWanted = BaseName(sModule);
     if (sWanted.empty())
         return std::string();
 

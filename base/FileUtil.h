@@ -12,9 +12,9 @@
 std::wstring ReadFileAsWString(const std::string& sPath);
 
 // The folder, with its trailing '/', of the loaded module whose file name
-// (base name, case kept) is sModule; "kob.dll" names this library's own
-// file, libkob.so. The main program counts as a module too. "" when no
-// module of that name is loaded or its path cannot be found.
+// (base name, case kept) is sModule, "libkob.so" for this library. The main
+// program counts as a module too. "" when no module of that name is loaded
+// or its path cannot be found.
 std::string GetModuleDirectory(const std::string& sModule);
 
 #endif

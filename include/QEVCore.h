@@ -15,10 +15,8 @@
 // first core's document. Calls must not overlap.
 //
 // Every operation that reports a status returns a result code (QEVTypes.h);
-// out values go through pointers. Where the library's design leaves an
-// argument list open, the plain form is used: pointers for out values and int
-// codes. Arrays handed out by GetObjectBoxes and GetTables are released with
-// FreeRecords.
+// out values go through pointers. Arrays handed out by GetObjectBoxes and
+// GetTables are released with FreeRecords.
 #ifndef KOB_QEVCORE_H
 #define KOB_QEVCORE_H
 

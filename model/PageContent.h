@@ -48,8 +48,8 @@ public:
     virtual void ExportObject(int nKind, const QEVRect* pBox) = 0;
 };
 
-// The interface of every page object. The order of the virtual operations is
-// part of the design (the leaf and path classes add theirs behind these).
+// The interface of every page object; the leaf and path classes add their
+// own operations.
 class IQEVPageContent {
 public:
     virtual ~IQEVPageContent() {}

@@ -8,23 +8,31 @@ set -eu
 # Java side of the glyph-name mapper); the PDF host's poppler with its CMaps
 # and CID tables (poppler-data: without it, CJK fonts that are not embedded
 # give wrong codes and boxes, and the kob tool says so); jq for the JSON the
-# tool writes; locales for the sources from which a test builds a
-# decimal-comma locale.
+# tool writes; locales, from whose sources the decimal-comma locale below is
+# generated.
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
 libbenchmark-dev clang libclang-rt-14-dev libxml2-utils jq locales \
 libboost-regex-dev libtinyxml-dev libsvm-dev libcgal-dev \
 default-jdk-headless libpdfbox-java libcommons-logging-java \
 libpoppler-private-dev poppler-utils poppler-data groff"
 
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
+if [ -n "$missing" ]; then
+    echo "kob: installing$missing" >&2
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends \
+        -o DPkg::Lock::Timeout=600 $missing
+fi
 
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-echo "kob: installing$missing" >&2
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends \
-    -o DPkg::Lock::Timeout=600 $missing
+# A locale whose decimal separator is a comma: the tests run the library's
+# number formatting under it (a host's locale must not change the files).
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\{0,1\}8'; then
+    echo "kob: generating the locale de_DE.UTF-8" >&2
+    $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

@@ -1,8 +1,11 @@
 #!/bin/sh
-# Builds kob and runs its tests. With --sanitize the build uses AddressSanitizer
-# and UndefinedBehaviorSanitizer, and any report fails the run.
+# Installs what the tests need (tools/install-deps.sh, which does nothing when
+# everything is there), builds kob and runs its tests. With --sanitize the
+# build uses AddressSanitizer and UndefinedBehaviorSanitizer, and any report
+# fails the run.
 set -eu
 cd "$(dirname "$0")/.."
+tools/install-deps.sh
 
 build=build
 flags=""

@@ -101,8 +101,8 @@ int CWIRPFileStream::OpenFile(int nMode)
         return kBadArgument;
     if (m_nShareMode < 0 || m_nShareMode > 3 || nMode < 1 || nMode > 5)
         return QEV_E_STREAMOPEN;
-    const ModeSpec& spec = kModes[nMode - 1];
-    int fd = ::open(m_strPathUtf8.c_str(), spec.nFlags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const ModeSpec& mode = kModes[nMode - 1];
+    int fd = ::open(m_strPathUtf8.c_str(), mode.nFlags | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return QEV_E_STREAMOPEN;
     struct stat st;
@@ -110,7 +110,7 @@ int CWIRPFileStream::OpenFile(int nMode)
         ::close(fd);
         return QEV_E_STREAMOPEN;
     }
-    m_pFile = fdopen(fd, spec.szFopen);
+    m_pFile = fdopen(fd, mode.szFopen);
     if (m_pFile == nullptr) {
         ::close(fd);
         return QEV_E_STREAMOPEN;

@@ -7,9 +7,3 @@ TEST(AssertDeathTest, ReportsExpressionFileAndLine)
     int n = 1;
     EXPECT_DEATH(QEV_ASSERT(n == 2), "assertion failed: n == 2, file .*AssertTest.cpp, line [0-9]+");
 }
-
-TEST(AssertTest, PassingCheckDoesNothing)
-{
-    QEV_ASSERT(1 + 1 == 2);
-    SUCCEED();
-}

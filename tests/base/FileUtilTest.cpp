@@ -101,9 +101,8 @@ TEST(ModuleDirectoryTest, FindsTheLoadedLibrary)
     void* h = dlopen(KOB_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(h, nullptr) << dlerror();
     std::string sExpected = FolderOf(KOB_SHARED_LIBRARY);
-    EXPECT_EQ(GetModuleDirectory("kob.dll"), sExpected);
     EXPECT_EQ(GetModuleDirectory("libkob.so"), sExpected);
-    EXPECT_EQ(GetModuleDirectory("KOB.DLL"), "");  // names keep their case
+    EXPECT_EQ(GetModuleDirectory("LIBKOB.SO"), "");  // names keep their case
     dlclose(h);
 }
 
@@ -142,7 +141,7 @@ TEST(ModuleDirectoryDeathTest, RelativeLoadGivesAnAbsoluteFolder)
             void* h = dlopen(("./" + sName).c_str(), RTLD_NOW | RTLD_LOCAL);
             if (h == nullptr || chdir("/") != 0)
                 std::_Exit(3);
-            std::_Exit(GetModuleDirectory("kob.dll") == sFolder ? 0 : 4);
+            std::_Exit(GetModuleDirectory("libkob.so") == sFolder ? 0 : 4);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -3,23 +3,15 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "base/StringUtil.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
-extern char** environ;
 
 namespace {
 
@@ -287,57 +279,13 @@ TEST(StringUtilTest, FormatCGrowsAndAppends)
     EXPECT_EQ(s.substr(0, 5), "x=7;y");
 }
 
-namespace {
-
-// A locale whose decimal separator is a comma. Built from the locale
-// sources with localedef into a private folder when the system has none
-// installed (the locales package, which the install script brings, holds
-// the sources); null when neither works.
-locale_t CommaLocale(std::string* pFolder)
-{
-    const char* aNames[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"};
-    for (const char* sz : aNames) {
-        locale_t loc = newlocale(LC_ALL_MASK, sz, static_cast<locale_t>(0));
-        if (loc != static_cast<locale_t>(0))
-            return loc;
-    }
-    if (access("/usr/bin/localedef", X_OK) != 0 || access("/usr/share/i18n/locales/de_DE", R_OK) != 0)
-        return static_cast<locale_t>(0);
-    const char* szTmp = std::getenv("TMPDIR");
-    std::string sTemplate = std::string(szTmp && *szTmp ? szTmp : "/tmp") + "/kobloc.XXXXXX";
-    std::vector<char> aTemplate(sTemplate.begin(), sTemplate.end());
-    aTemplate.push_back('\0');
-    if (mkdtemp(aTemplate.data()) == nullptr)
-        return static_cast<locale_t>(0);
-    *pFolder = aTemplate.data();
-    std::string sOut = *pFolder + "/de_DE.UTF-8";
-    // No shell: the folder name goes to localedef as one argument.
-    const char* aArgv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", sOut.c_str(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/usr/bin/localedef", nullptr, nullptr, const_cast<char**>(aArgv), environ) != 0)
-        return static_cast<locale_t>(0);
-    int nStatus = 0;
-    waitpid(pid, &nStatus, 0);
-    setenv("LOCPATH", pFolder->c_str(), 1);
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_disable();  // glibc's newlocale keeps a copy of LOCPATH for good
-#endif
-    locale_t loc = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_enable();
-#endif
-    unsetenv("LOCPATH");
-    return loc;
-}
-
-}  // namespace
-
+// A host that runs under a locale whose decimal separator is a comma still
+// gets numbers with a point. tools/install-deps.sh generates de_DE.UTF-8 for
+// this test.
 TEST(StringUtilTest, FormatCIgnoresTheThreadsLocale)
 {
-    std::string sFolder;
-    locale_t loc = CommaLocale(&sFolder);
-    ASSERT_NE(loc, static_cast<locale_t>(0))
-        << "no locale with a decimal comma, and none can be built: tools/install-deps.sh installs locales";
+    locale_t loc = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
+    ASSERT_NE(loc, static_cast<locale_t>(0)) << "no locale de_DE.UTF-8: tools/install-deps.sh generates it";
     locale_t old = uselocale(loc);
     char aPlain[32];
     std::snprintf(aPlain, sizeof(aPlain), "%.3f", 612.0);
@@ -346,13 +294,4 @@ TEST(StringUtilTest, FormatCIgnoresTheThreadsLocale)
     EXPECT_EQ(FormatDouble("%.1f", -0.25), "-0.2");
     uselocale(old);
     freelocale(loc);
-    if (!sFolder.empty()) {
-        // Remove the compiled locale: a few files in one folder.
-        const char* aArgv[] = {"rm", "-rf", sFolder.c_str(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, "/bin/rm", nullptr, nullptr, const_cast<char**>(aArgv), environ) == 0) {
-            int nStatus = 0;
-            waitpid(pid, &nStatus, 0);
-        }
-    }
 }

@@ -1,7 +1,8 @@
 // Runs fuzz inputs once each through a fuzz target's driver, in any build
 // (the fuzz targets themselves need clang):
 //   kob_fuzz_replay source|swap FILE_OR_FOLDER...
-// Prints each input's fault and fails when there is one; with
+// Prints each input's fault and fails when there is one, when a path
+// cannot be read, or when there is no input at all; with
 // KOB_FUZZ_TIMING=1 it also prints how long each input took.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -18,18 +19,20 @@
 
 namespace {
 
-void AddInputs(const std::string& strPath, std::vector<std::string>* pFiles)
+// Adds the file, or every file below the folder; false when the path
+// cannot be read (a missing folder must not pass as one without inputs).
+bool AddInputs(const std::string& strPath, std::vector<std::string>* pFiles)
 {
     struct stat st;
     if (stat(strPath.c_str(), &st) != 0)
-        return;
+        return false;
     if (!S_ISDIR(st.st_mode)) {
         pFiles->push_back(strPath);
-        return;
+        return true;
     }
     DIR* pDir = opendir(strPath.c_str());
     if (!pDir)
-        return;
+        return false;
     std::vector<std::string> names;
     while (dirent* pEntry = readdir(pDir)) {
         if (pEntry->d_name[0] != '.')
@@ -37,8 +40,10 @@ void AddInputs(const std::string& strPath, std::vector<std::string>* pFiles)
     }
     closedir(pDir);
     std::sort(names.begin(), names.end());
+    bool bAll = true;
     for (const std::string& strName : names)
-        AddInputs(strPath + "/" + strName, pFiles);
+        bAll = AddInputs(strPath + "/" + strName, pFiles) && bAll;
+    return bAll;
 }
 
 }  // namespace
@@ -51,11 +56,19 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<std::string> files;
-    for (int i = 2; i < argc; ++i)
-        AddInputs(argv[i], &files);
+    int nFaults = 0;
+    for (int i = 2; i < argc; ++i) {
+        if (!AddInputs(argv[i], &files)) {
+            std::fprintf(stderr, "%s: cannot be read\n", argv[i]);
+            ++nFaults;
+        }
+    }
+    if (files.empty()) {
+        std::fprintf(stderr, "no %s inputs to replay\n", strTarget.c_str());
+        ++nFaults;
+    }
     const char* szTiming = std::getenv("KOB_FUZZ_TIMING");
     const bool bTiming = szTiming && std::string(szTiming) == "1";
-    int nFaults = 0;
     for (const std::string& strFile : files) {
         std::string strBytes;
         if (!ReadFileBytes(strFile, &strBytes)) {
@@ -77,6 +90,6 @@ int main(int argc, char** argv)
             ++nFaults;
         }
     }
-    std::printf("%zu %s inputs, %d with a fault\n", files.size(), strTarget.c_str(), nFaults);
+    std::printf("%zu %s inputs, %d faults\n", files.size(), strTarget.c_str(), nFaults);
     return nFaults == 0 ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 // prints a row per page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,10 +13,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "PdfFixture.h"
+#include "kob/Options.h"
 
 extern char** environ;
 
@@ -134,40 +138,89 @@ TEST(KobTool, BadInputGetsOneLineAndAnExitCode)
     }
 }
 
-TEST(KobTool, HelpListsTheSwitches)
+// The help lists exactly the switches whose analysis is built; any other
+// switch is refused with one line naming it, before the document is read.
+TEST(KobTool, OnlySwitchesThatWorkAreOffered)
 {
     const ToolResult r = RunTool({"--help"});
     EXPECT_EQ(0, r.nExit);
     EXPECT_NE(std::string::npos, r.strOut.find("usage: kob analyze FILE.pdf"));
-    EXPECT_NE(std::string::npos, r.strOut.find("formulasamples"));
     EXPECT_NE(std::string::npos, r.strOut.find("--blocks"));
+    for (const kobhost::SwitchInfo& s : kobhost::Switches()) {
+        SCOPED_TRACE(s.szName);
+        const bool bBuilt = s.nState != kobhost::SWITCH_NOTBUILT;
+        EXPECT_EQ(bBuilt, r.strOut.find("\n  " + std::string(s.szName) + " ") != std::string::npos) << r.strOut;
+        if (bBuilt)
+            continue;
+        const ToolResult refused = RunTool({"analyze", kSample, "--switches", s.szName});
+        EXPECT_EQ(2, refused.nExit);
+        EXPECT_EQ(1, CountLines(refused.strErr)) << refused.strErr;
+        EXPECT_NE(std::string::npos, refused.strErr.find("switch '" + std::string(s.szName) + "'"))
+            << refused.strErr;
+        EXPECT_EQ("", refused.strOut);
+    }
     const ToolResult none = RunTool({});
     EXPECT_EQ(2, none.nExit);
     EXPECT_NE(std::string::npos, none.strErr.find("usage:"));
 }
 
-// A run on the sample reads every page, whatever the library can do yet: one
-// row per page, and a failure of the library is told per page (exit 3), not
-// as a crash.
+// The number of text lines in each page row of a run's output (the rows
+// under the heading, one cell per heading column, the type-page box one
+// cell though its heading is two words), in page order; -1 for a row whose
+// count is not a number.
+std::vector<int> LinesPerRow(const std::string& strOut)
+{
+    std::vector<int> lines;
+    std::istringstream in(strOut);
+    std::string strRow;
+    size_t nColumns = 0, nLinesColumn = 0;
+    while (std::getline(in, strRow)) {
+        std::istringstream row(strRow);
+        std::vector<std::string> cells;
+        for (std::string strCell; row >> strCell;)
+            cells.push_back(strCell);
+        if (nColumns == 0) {
+            if (!cells.empty() && cells[0] == "page") {
+                const auto it = std::find(cells.begin(), cells.end(), "lines");
+                nColumns = cells.size() - 1;
+                nLinesColumn = static_cast<size_t>(it - cells.begin()) - 1;
+            }
+            continue;
+        }
+        if (cells.size() != nColumns)
+            break;
+        const std::string& strLines = cells[nLinesColumn];
+        lines.push_back(strLines.find_first_not_of("0123456789") == std::string::npos ? std::stoi(strLines) : -1);
+    }
+    return lines;
+}
+
+// A run on the sample with the default switches analyses and writes every
+// page: a row per page with its text lines, and nothing on standard error.
 TEST(KobTool, AnalyzesTheSampleRowByRow)
 {
     CTempFolder folder;
     const ToolResult r = RunTool({"analyze", kSample, "--out", folder.Path(), "--timing"});
     EXPECT_EQ(0, r.nSignal);
-    EXPECT_TRUE(r.nExit == 0 || r.nExit == 3) << r.nExit << "\n" << r.strErr;
-    EXPECT_NE(std::string::npos, r.strOut.find("sample.pdf: 4 pages; pages 1-4; switches: mainfont,typepage"));
-    for (const char* szRow : {"\n    1 ", "\n    2 ", "\n    3 ", "\n    4 "})
-        EXPECT_NE(std::string::npos, r.strOut.find(szRow)) << r.strOut;
+    EXPECT_EQ(0, r.nExit) << r.strErr;
+    EXPECT_EQ("", r.strErr);
+    EXPECT_NE(std::string::npos, r.strOut.find("sample.pdf: 4 pages; pages 1-4; switches: mainfont,typepage"))
+        << r.strOut;
+    const std::vector<int> lines = LinesPerRow(r.strOut);
+    ASSERT_EQ(4u, lines.size()) << r.strOut;
+    for (int n : lines)
+        EXPECT_GT(n, 0) << r.strOut;
     EXPECT_NE(std::string::npos, r.strOut.find(" body  deco  pathlines  pathcurves\n")) << r.strOut;
     EXPECT_NE(std::string::npos, r.strOut.find("\nmain fonts: Latin Times-Roman 10.0, non-Latin Times-Roman 10.0\n"))
         << r.strOut;
     EXPECT_NE(std::string::npos, r.strOut.find("time: ")) << r.strOut;
-    EXPECT_EQ(r.nExit == 0, r.strErr.empty()) << r.strErr;
 
     const ToolResult one = RunTool({"analyze", kSample, "--pages", "2", "--quiet"});
-    EXPECT_TRUE(one.nExit == 0 || one.nExit == 3);
+    EXPECT_EQ(0, one.nExit) << one.strErr;
     EXPECT_NE(std::string::npos, one.strOut.find("pages 2-2"));
-    EXPECT_EQ(std::string::npos, one.strOut.find("\n    1 "));
+    const std::vector<int> oneLines = LinesPerRow(one.strOut);
+    ASSERT_EQ(1u, oneLines.size()) << one.strOut;
+    EXPECT_EQ(lines[1], oneLines[0]);
 }
 
 // With --out, every page gets its two exports, and they are well-formed.

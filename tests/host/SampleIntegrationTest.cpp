@@ -1,7 +1,5 @@
 // The library run on the sample document through the public headers, with
-// the PDF source as its host. Each check names the library piece it needs;
-// until that piece has landed its operations answer QEV_E_FAIL and the check
-// is skipped with the reason.
+// the PDF source as its host.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,13 +12,14 @@
 #include "PdfFixture.h"
 #include "common/Utf16.h"
 #include "kob.h"
+#include "kob/Options.h"
 #include "pdf/PdfSource.h"
 
 namespace {
 
 const std::string kSample = KOB_SAMPLE_PDF;
 
-// The sample opened by a core with the default switches (none).
+// The sample opened by a core with the kob tool's default switches.
 class SampleRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -32,6 +31,7 @@ protected:
         ASSERT_EQ(QEV_OK, m_pCore->Open(&m_source));
         IQEVStrategy* pStrategy = CreateStrategy();
         ASSERT_NE(nullptr, pStrategy);
+        kobhost::EnableDefaultSwitches(pStrategy);
         ASSERT_EQ(QEV_OK, m_pCore->Initialize(pStrategy));
         DeleteStrategy(&pStrategy);
     }
@@ -107,13 +107,6 @@ TEST_F(SampleRun, TextLinesInReadingOrderColumnsApart)
 {
     const int nPage = 2;
     int nCode = m_pCore->AnalyzePage(nPage, nullptr);
-    if (nCode == QEV_E_FAIL) {
-        // Without the reading order, the tester still prepares the page.
-        IQEVTester* pTester = CreateTester();
-        ASSERT_NE(nullptr, pTester);
-        nCode = pTester->AnalysePage(nPage);
-        DeleteTester(&pTester);
-    }
     ASSERT_EQ(QEV_OK, nCode);
     std::vector<QEVRect> boxes;
     std::vector<std::string> texts = PageLines(m_pCore, nPage, &boxes);

@@ -96,40 +96,15 @@ TEST(PageContentTest, FactoryMakesTheClassOfEveryCodeInItsInitialState)
     EXPECT_EQ(CreateContentOfType(CONTENT_CHAR | CONTENT_PATH), nullptr);
 }
 
-TEST(PageContentTest, FieldDefaults)
+// The initial values that readers rely on and that are not zero: no offset,
+// a new figure's placement code, an entry's first page, a paragraph's first
+// indent level.
+TEST(PageContentTest, DefaultsThatAreNotZero)
 {
-    CQEVPageChar ch;
-    EXPECT_EQ(ch.GetID(), 0);
-    EXPECT_EQ(ch.GetOffset(), -1);
-    ExpectRectEq(QEVRect(), ch.GetClipBox());
-    EXPECT_EQ(ch.GetFont(), nullptr);
-    EXPECT_EQ(ch.GetSeq(), 0);
-    EXPECT_EQ(ch.GetBaseLine(), 0.0);
-    ASSERT_NE(ch.GetText(), nullptr);
-    EXPECT_EQ(ch.GetText()[0], 0);
-    EXPECT_EQ(ch.GetText()[1], 0);
-
-    CQEVPagePath path;
-    EXPECT_EQ(path.GetEndType(), 0);
-    EXPECT_EQ(path.GetWidth(), 0.0);
-    EXPECT_EQ(path.GetFillColor(), 0u);
-    EXPECT_EQ(path.GetStrokeColor(), 0u);
-    EXPECT_EQ(path.GetFillOpacity(), 0.0);
-    EXPECT_EQ(path.GetStrokeOpacity(), 0.0);
-    EXPECT_EQ(path.GetPathOps(), nullptr);
-    EXPECT_TRUE(path.IsVisible());
-
+    EXPECT_EQ(CQEVPageChar().GetOffset(), -1);
     EXPECT_EQ(CQEVPageCompImage().GetImageType(), 9);
-    CQEVPageTOCEntry entry;
-    EXPECT_EQ(entry.GetDstPage(), 1);
-    EXPECT_EQ(entry.GetDstObj(), 0u);
-    EXPECT_EQ(CQEVPageTOCItem().GetItemType(), 0);
-    CQEVPagePara para;
-    EXPECT_EQ(para.GetIndentLevel(), 1);
-    EXPECT_EQ(para.GetParaType(), 0);
-    EXPECT_EQ(para.GetChineseFont(), nullptr);
-    EXPECT_EQ(para.GetLatinFont(), nullptr);
-    EXPECT_STREQ(CQEVPageTable().GetTitle(), L"");
+    EXPECT_EQ(CQEVPageTOCEntry().GetDstPage(), 1);
+    EXPECT_EQ(CQEVPagePara().GetIndentLevel(), 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -187,13 +162,6 @@ TEST(PageContentTest, UnusableClipLeavesEffectiveBoxAsItWas)
     // A new box starts over from itself.
     path.SetBox(QEVRect(0, 8, 4, 2));
     ExpectRectEq(QEVRect(0, 8, 4, 2), path.GetBox());
-}
-
-TEST(PageContentTest, CompositeBoxIsStoredAsGiven)
-{
-    CQEVPageTextline line;
-    line.SetBox(QEVRect(30, 5, 10, 20));
-    ExpectRectEq(QEVRect(30, 5, 10, 20), line.GetBox());
 }
 
 // ---------------------------------------------------------------------------

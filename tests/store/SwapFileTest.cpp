@@ -25,6 +25,7 @@
 #include "support/PageDump.h"
 #include "support/PreparedPage.h"
 #include "support/ScratchFolder.h"
+#include "kob/Options.h"
 
 namespace {
 
@@ -730,9 +731,11 @@ TEST_F(SwapFileTest, PageLimitDoesNotChangeResults)
         EXPECT_TRUE(limited.exports[i] == unlimited.exports[i]) << "export " << i;
 }
 
-// The whole document through the core, as a host runs it: every page
-// analysed, the sections, and both exports of every page, with the default
-// page limit and with two pages in memory.
+// The whole document through the core, as a host runs it with the kob
+// tool's default switches: every page analysed, the sections, and both
+// exports of every page, with the default page limit and with two pages in
+// memory. Every page must analyse, so that what goes through the swap files
+// is prepared structure, not pages as built.
 TEST_F(SwapFileTest, DocumentAnalysedWithTwoPagesInMemoryGivesTheSameResults)
 {
     struct Run {
@@ -746,15 +749,12 @@ TEST_F(SwapFileTest, DocumentAnalysedWithTwoPagesInMemoryGivesTheSameResults)
         core.SetPagesInMemory(nLimit);
         ASSERT_EQ(core.SetTempDirectory(Utf8ToWString(m_folder.Path().c_str()).c_str()), QEV_OK);
         CQEVStrategy strategy;
-        strategy.EnableParagraph();
-        strategy.EnableTOC();
-        strategy.EnableTableRegion();
-        strategy.EnableFigure();
+        kobhost::EnableDefaultSwitches(&strategy);
         ASSERT_EQ(core.Initialize(&strategy), QEV_OK);
         CQEVPageStore* pStore = CQEVPageStore::Current();
         m_pStore = pStore;
         for (int p = 1; p <= 50; ++p) {
-            pRun->results.push_back("analyse " + std::to_string(core.AnalyzePage(p, nullptr)));
+            ASSERT_EQ(core.AnalyzePage(p, nullptr), QEV_OK) << "page " << p;
             pRun->nMaxInMemory = std::max(pRun->nMaxInMemory, pStore->GetPagesInMemory());
         }
         pRun->results.push_back("sections " + std::to_string(core.AnalyzeSections()));
@@ -767,14 +767,19 @@ TEST_F(SwapFileTest, DocumentAnalysedWithTwoPagesInMemoryGivesTheSameResults)
                                     std::to_string(core.GetReadDirection(p, &nDirection)) + " " +
                                     std::to_string(nDirection) + " " +
                                     std::to_string(core.GetTypePageBox(p, &box)));
+            ASSERT_TRUE(Model(p)->GetStatus() & PAGESTATUS_TEXTSTRUCTURE) << "page " << p;
             pRun->results.push_back(DumpPage(Model(p), nullptr));
             for (bool bLogical : {true, false}) {
                 const std::wstring strPath = m_folder.WideFile("export.xml");
-                int nCode = bLogical ? core.ExportLogicalXML(p, strPath.c_str())
-                                     : core.ExportPhysicalXML(p, strPath.c_str());
+                ASSERT_EQ(bLogical ? core.ExportLogicalXML(p, strPath.c_str())
+                                   : core.ExportPhysicalXML(p, strPath.c_str()),
+                          QEV_OK);
                 std::string strBytes;
                 ASSERT_TRUE(ReadFileBytes(m_folder.File("export.xml"), &strBytes));
-                pRun->results.push_back(std::to_string(nCode) + " " + strBytes);
+                if (bLogical) {
+                    ASSERT_NE(strBytes.find("<Composite Label=\"Textline\""), std::string::npos) << "page " << p;
+                }
+                pRun->results.push_back(strBytes);
             }
             pRun->nMaxInMemory = std::max(pRun->nMaxInMemory, pStore->GetPagesInMemory());
         }

@@ -198,8 +198,7 @@ TEST_F(FileStreamTest, AStreamWithoutAnOpenFileFailsEverything)
 
 TEST_F(FileStreamTest, AFullDeviceReportsTheFailureByFlushOrClose)
 {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(access("/dev/full", W_OK), 0) << "this test needs /dev/full";
     CFileStream stream(L"/dev/full");
     ASSERT_EQ(stream.Open(), 0);
     std::string strData = Pattern(100);

@@ -343,8 +343,7 @@ TEST_F(XMLWriterTest, MissingFolderThrows)
 
 TEST_F(XMLWriterTest, WriteFailuresAreSticky)
 {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(access("/dev/full", W_OK), 0) << "this test needs /dev/full";
     CTextStreamXMLWriter writer(L"/dev/full");
     writer.StartDocument();
     writer.StartElement(L"e");
@@ -361,8 +360,7 @@ TEST_F(XMLWriterTest, WriteFailuresAreSticky)
 
 TEST_F(XMLWriterTest, FailureOnlyAtCloseIsReported)
 {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(access("/dev/full", W_OK), 0) << "this test needs /dev/full";
     CTextStreamXMLWriter writer(L"/dev/full");
     writer.StartDocument();
     writer.StartElement(L"e");

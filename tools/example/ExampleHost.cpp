@@ -128,13 +128,22 @@ int main()
         return 1;
     }
 
+    // Every page analysed, and its text lines counted: GetObjectBoxes of
+    // kind 3 (text lines) hands out an array that FreeRecords releases.
     std::printf("pages: %d\n", source.GetPageCount());
-    std::printf("stages: reading order\n");
+    int nExit = 0;
     for (int nPage = 1; nPage <= source.GetPageCount(); ++nPage) {
         nCode = pCore->AnalyzePage(nPage, nullptr);
-        std::printf("page %d: analysis code %d\n", nPage, nCode);
+        int nLines = 0;
+        QEVRect* pLines = nullptr;
+        if (nCode == QEV_OK)
+            nCode = pCore->GetObjectBoxes(nPage, 3, &nLines, &pLines);
+        pCore->FreeRecords(reinterpret_cast<void**>(&pLines));
+        std::printf("page %d: code %d, %d text lines\n", nPage, nCode, nLines);
+        if (nCode != QEV_OK || nLines == 0)
+            nExit = 1;
     }
     pCore->Close();
     DeleteQevCore(&pCore);
-    return 0;
+    return nExit;
 }

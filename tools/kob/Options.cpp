@@ -5,36 +5,42 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "QEVStrategy.h"
+#include "kob.h"
 
 namespace kobhost {
 
 const std::vector<SwitchInfo>& Switches()
 {
-    // The default set is what the library has built: the main fonts and the
-    // type page so far, besides page preparation and the reading order.
-    // Turn bDefault on here as each analysis lands.
+    // An analysis that lands turns its row from SWITCH_NOTBUILT to
+    // SWITCH_DEFAULT (or SWITCH_OPTIONAL); nothing else here changes.
     static const std::vector<SwitchInfo> kSwitches = {
         {"mainfont", "the document's main fonts", [](IQEVStrategy* p) { p->EnableMainFont(); },
-         [](IQEVStrategy* p) { return p->IsMainFontEnabled(); }, true},
+         [](IQEVStrategy* p) { return p->IsMainFontEnabled(); }, SWITCH_DEFAULT},
         {"typepage", "type-page box (+ main fonts)", [](IQEVStrategy* p) { p->EnableTypePageBox(); },
-         [](IQEVStrategy* p) { return p->IsTypePageBoxEnabled(); }, true},
+         [](IQEVStrategy* p) { return p->IsTypePageBoxEnabled(); }, SWITCH_DEFAULT},
         {"figure", "figures and captions (+ type page)", [](IQEVStrategy* p) { p->EnableFigure(); },
-         [](IQEVStrategy* p) { return p->IsFigureEnabled(); }, false},
+         [](IQEVStrategy* p) { return p->IsFigureEnabled(); }, SWITCH_NOTBUILT},
         {"table", "table regions (+ figures)", [](IQEVStrategy* p) { p->EnableTableRegion(); },
-         [](IQEVStrategy* p) { return p->IsTableRegionEnabled(); }, false},
+         [](IQEVStrategy* p) { return p->IsTableRegionEnabled(); }, SWITCH_NOTBUILT},
         {"paragraph", "list items, paragraphs and sections (+ figures)",
          [](IQEVStrategy* p) { p->EnableParagraph(); }, [](IQEVStrategy* p) { return p->IsParagraphEnabled(); },
-         false},
+         SWITCH_NOTBUILT},
         {"toc", "table of contents (+ type page)", [](IQEVStrategy* p) { p->EnableTOC(); },
-         [](IQEVStrategy* p) { return p->IsTOCEnabled(); }, false},
+         [](IQEVStrategy* p) { return p->IsTOCEnabled(); }, SWITCH_NOTBUILT},
         {"formula", "formula detection (+ type page)", [](IQEVStrategy* p) { p->EnableFormula(); },
-         [](IQEVStrategy* p) { return p->IsFormulaEnabled(); }, false},
+         [](IQEVStrategy* p) { return p->IsFormulaEnabled(); }, SWITCH_NOTBUILT},
         {"formulasamples", "formula feature samples (+ type page)",
          [](IQEVStrategy* p) { p->EnableFormulaSamples(); },
-         [](IQEVStrategy* p) { return p->IsFormulaSamplesEnabled(); }, false},
+         [](IQEVStrategy* p) { return p->IsFormulaSamplesEnabled(); }, SWITCH_NOTBUILT},
     };
     return kSwitches;
+}
+
+void EnableDefaultSwitches(IQEVStrategy* pStrategy)
+{
+    for (const SwitchInfo& s : Switches())
+        if (s.nState == SWITCH_DEFAULT)
+            s.pEnable(pStrategy);
 }
 
 namespace {
@@ -77,7 +83,8 @@ bool ParseSwitches(const std::string& str, AnalyzeOptions* pOptions, std::string
         return true;
     if (str == "all") {
         for (const SwitchInfo& s : Switches())
-            pOptions->switches.push_back(s.szName);
+            if (s.nState != SWITCH_NOTBUILT)
+                pOptions->switches.push_back(s.szName);
         return true;
     }
     std::stringstream in(str);
@@ -99,13 +106,52 @@ bool ParseSwitches(const std::string& str, AnalyzeOptions* pOptions, std::string
     return true;
 }
 
+const SwitchInfo* FindSwitch(const std::string& strName)
+{
+    for (const SwitchInfo& s : Switches())
+        if (strName == s.szName)
+            return &s;
+    return nullptr;
+}
+
+// Every switch that the chosen ones turn on, what they pull in included,
+// must have its analysis built: a run would otherwise stop at that
+// analysis on every page.
+bool CheckSwitchesBuilt(const std::vector<std::string>& switches, std::string* pError)
+{
+    for (const std::string& strName : switches) {
+        const SwitchInfo* pSwitch = FindSwitch(strName);
+        if (pSwitch && pSwitch->nState == SWITCH_NOTBUILT) {
+            *pError = "switch '" + strName + "' (" + pSwitch->szWhat + ") is not built yet";
+            return false;
+        }
+    }
+    IQEVStrategy* pStrategy = CreateStrategy();
+    if (!pStrategy) {
+        *pError = "out of memory";
+        return false;
+    }
+    for (const std::string& strName : switches)
+        FindSwitch(strName)->pEnable(pStrategy);
+    bool bBuilt = true;
+    for (const SwitchInfo& s : Switches()) {
+        if (bBuilt && s.nState == SWITCH_NOTBUILT && s.pIsEnabled(pStrategy)) {
+            *pError = "the chosen switches need '" + std::string(s.szName) + "' (" + s.szWhat +
+                      "), which is not built yet";
+            bBuilt = false;
+        }
+    }
+    DeleteStrategy(&pStrategy);
+    return bBuilt;
+}
+
 }  // namespace
 
 bool ParseAnalyzeArgs(const std::vector<std::string>& args, AnalyzeOptions* pOptions, std::string* pError)
 {
     *pOptions = AnalyzeOptions();
     for (const SwitchInfo& s : Switches())
-        if (s.bDefault)
+        if (s.nState == SWITCH_DEFAULT)
             pOptions->switches.push_back(s.szName);
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -191,7 +237,7 @@ bool ParseAnalyzeArgs(const std::vector<std::string>& args, AnalyzeOptions* pOpt
     } else if (!pOptions->bLogical && !pOptions->bPhysical) {
         pOptions->bLogical = pOptions->bPhysical = true;
     }
-    return true;
+    return CheckSwitchesBuilt(pOptions->switches, pError);
 }
 
 std::string UsageText()
@@ -218,11 +264,13 @@ std::string UsageText()
         "                         paragraphs in reading order: kind, box, text\n"
         "  --timing               print where the time went (PDF parsing, analysis)\n"
         "  --quiet                no progress bar\n"
-        "\n"
-        "switches:\n";
+        "\n";
+    std::string strSwitches;
     for (const SwitchInfo& s : Switches())
-        str += "  " + std::string(s.szName) + std::string(16 - std::string(s.szName).size(), ' ') + s.szWhat +
-               (s.bDefault ? " [default]\n" : "\n");
+        if (s.nState != SWITCH_NOTBUILT)
+            strSwitches += "  " + std::string(s.szName) + std::string(16 - std::string(s.szName).size(), ' ') +
+                           s.szWhat + (s.nState == SWITCH_DEFAULT ? " [default]\n" : "\n");
+    str += strSwitches.empty() ? "switches: none in this build.\n" : "switches:\n" + strSwitches;
     str +=
         "Page preparation (text lines) and the reading order always run.\n"
         "\n"

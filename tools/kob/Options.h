@@ -9,17 +9,26 @@ class IQEVStrategy;
 
 namespace kobhost {
 
+// Whether the analysis behind a switch is there to run.
+enum SwitchState {
+    SWITCH_NOTBUILT,    // refused on the command line, not in the help
+    SWITCH_OPTIONAL,    // runs when asked for
+    SWITCH_DEFAULT,     // runs also when --switches is not given
+};
+
 // One analysis switch of IQEVStrategy, by the name the command line uses.
 struct SwitchInfo {
     const char* szName;
     const char* szWhat;
     void (*pEnable)(IQEVStrategy*);
     bool (*pIsEnabled)(IQEVStrategy*);
-    bool bDefault;  // on when --switches is not given
+    SwitchState nState;
 };
 
 // Every switch, in the order the help lists them.
 const std::vector<SwitchInfo>& Switches();
+// Turns on the switches a run has when --switches is not given.
+void EnableDefaultSwitches(IQEVStrategy* pStrategy);
 
 struct AnalyzeOptions {
     std::string strFile;
@@ -37,7 +46,8 @@ struct AnalyzeOptions {
     bool bQuiet = false;            // no progress bar
 };
 
-// Parses the arguments after "analyze". On a usage error returns false with a
+// Parses the arguments after "analyze". On a usage error (a switch whose
+// analysis is not built, or that needs one, included) returns false with a
 // one-line message in *pError.
 bool ParseAnalyzeArgs(const std::vector<std::string>& args, AnalyzeOptions* pOptions, std::string* pError);
 
