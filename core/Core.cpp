@@ -9,6 +9,7 @@
 #include "analysis/layout/MainFontAnalyzer.h"
 #include "analysis/text/SectionAnalyzer.h"
 #include "analysis/text/TOCAnalyzer.h"
+#include "base/Boundary.h"
 #include "base/StringUtil.h"
 #include "core/PageExporter.h"
 #include "core/PageNode.h"
@@ -39,37 +40,41 @@ CQEVCore::~CQEVCore()
 // Lifecycle
 // ---------------------------------------------------------------------------
 
+// Every operation of the interface runs its body through CallGuarded
+// (base/Boundary.h): no exception leaves the core, a failure that comes with
+// a message keeps it for GetMessageText.
+
 int CQEVCore::Open(IQEVDocumentSource* pSource)
 {
     if (!pSource)
         return QEV_E_INVALIDARG;
-    try {
-        Close();
-        // Whatever document is open in the process goes, also one that
-        // another core opened: the page store and font table are shared.
-        CQEVFontTable::Release();
-        CQEVPageStore::Release();
-        m_pSource = pSource;
-        CQEVPageStore* pStore = CQEVPageStore::Instance();
-        if (!pStore) {
-            m_pSource = nullptr;
-            return QEV_E_OUTOFMEMORY;
-        }
-        pStore->SetSource(pSource);
-        int nCode = pStore->Open();
-        if (nCode != QEV_OK) {
+    const int nCode = CallGuarded(
+        [&]() -> int {
+            Close();
+            m_strMessage.clear();
+            // Whatever document is open in the process goes, also one that
+            // another core opened: the page store and font table are shared.
+            CQEVFontTable::Release();
             CQEVPageStore::Release();
-            m_pSource = nullptr;
-            return nCode;
-        }
-        pStore->SetOwner(this);
-        m_pResultCache.reset(new CQEVPageResultCache());
-        return QEV_OK;
-    } catch (const std::bad_alloc&) {
+            m_pSource = pSource;
+            CQEVPageStore* pStore = CQEVPageStore::Instance();
+            if (!pStore)
+                return QEV_E_OUTOFMEMORY;
+            pStore->SetSource(pSource);
+            int nOpen = pStore->Open();
+            if (nOpen != QEV_OK)
+                return nOpen;
+            pStore->SetOwner(this);
+            m_pResultCache.reset(new CQEVPageResultCache());
+            return QEV_OK;
+        },
+        &m_strMessage);
+    if (nCode != QEV_OK) {
+        // Nothing of a document that could not be opened stays.
         CQEVPageStore::Release();
         m_pSource = nullptr;
-        return QEV_E_OUTOFMEMORY;
     }
+    return nCode;
 }
 
 void CQEVCore::Close()
@@ -128,6 +133,9 @@ int CQEVCore::Initialize(IQEVStrategy* pStrategy)
 // Page-store settings
 // ---------------------------------------------------------------------------
 
+// The settings act on the process-wide store of the open document, and go
+// with it: without one there is nothing to set, and nothing is made.
+
 void CQEVCore::SetPagesInMemory(unsigned int nPages)
 {
     if (CQEVPageStore* pStore = CQEVPageStore::Current())
@@ -138,28 +146,30 @@ int CQEVCore::SetTempDirectory(const wchar_t* szPath)
 {
     if (!szPath)
         return QEV_E_INVALIDARG;
-    try {
-        std::string strPath = WStringToUtf8(szPath);
-        struct stat st;
-        if (stat(strPath.c_str(), &st) != 0) {
-            if (mkdir(strPath.c_str(), 0700) != 0 && errno != EEXIST)
+    return CallGuarded(
+        [&]() -> int {
+            CQEVPageStore* pStore = CQEVPageStore::Current();
+            if (!pStore)
+                return QEV_E_NODOCUMENT;
+            std::string strPath = WStringToUtf8(szPath);
+            struct stat st;
+            if (stat(strPath.c_str(), &st) != 0) {
+                if (mkdir(strPath.c_str(), 0700) != 0 && errno != EEXIST)
+                    return QEV_E_FAIL;
+            } else if (!S_ISDIR(st.st_mode)) {
                 return QEV_E_FAIL;
-        } else if (!S_ISDIR(st.st_mode)) {
-            return QEV_E_FAIL;
-        }
-        if (CQEVPageStore* pStore = CQEVPageStore::Current())
+            }
             pStore->SetTempFolder(szPath);
-        return QEV_OK;
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+            return QEV_OK;
+        },
+        &m_strMessage);
 }
 
 int CQEVCore::SetDefaultReadDirection(int nDirection, bool bForce)
 {
     CQEVPageStore* pStore = CQEVPageStore::Current();
     if (!pStore)
-        return QEV_E_OUTOFMEMORY;
+        return QEV_E_NODOCUMENT;
     return pStore->SetDefaultReadDirection(nDirection, bForce);
 }
 
@@ -211,8 +221,10 @@ int CQEVCore::GetMessageText(std::wstring* pText)
 {
     if (!pText)
         return QEV_E_INVALIDARG;
-    pText->clear();
-    return QEV_OK;
+    return CallGuarded([&] {
+        *pText = m_strMessage;
+        return QEV_OK;
+    });
 }
 
 namespace {
@@ -253,23 +265,23 @@ int CQEVCore::AnalyzeSections()
 {
     if (!m_pSource)
         return QEV_E_FAIL;
-    try {
-        if (m_pSection && m_bSectionsDone)
-            return QEV_OK;
-        if (!m_pSection) {
-            m_pSection.reset(new CQEVSectionAnalyzer());
-            m_pSection->SetCore(this, &ParagraphsOnly());
-            // The flag survives Close; it speaks for the sections of the
-            // analyzer that made them, not for a new one.
-            m_bSectionsDone = false;
-        }
-        int nCode = m_pSection->Analyze();
-        if (nCode == QEV_OK)
-            m_bSectionsDone = true;
-        return nCode;
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    return CallGuarded(
+        [&]() -> int {
+            if (m_pSection && m_bSectionsDone)
+                return QEV_OK;
+            if (!m_pSection) {
+                m_pSection.reset(new CQEVSectionAnalyzer());
+                m_pSection->SetCore(this, &ParagraphsOnly());
+                // The flag survives Close; it speaks for the sections of the
+                // analyzer that made them, not for a new one.
+                m_bSectionsDone = false;
+            }
+            int nCode = m_pSection->Analyze();
+            if (nCode == QEV_OK)
+                m_bSectionsDone = true;
+            return nCode;
+        },
+        &m_strMessage);
 }
 
 // ---------------------------------------------------------------------------
@@ -302,17 +314,17 @@ int CQEVCore::LoadPage(int nPage, CQEVPageStore** ppStore, CQEVPageModel** ppMod
 template <class TBody>
 int CQEVCore::WithPage(int nPage, TBody&& body)
 {
-    try {
-        CQEVPageStore* pStore = nullptr;
-        CQEVPageModel* pModel = nullptr;
-        int nCode = LoadPage(nPage, &pStore, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
-        CQEVPagePin pin(pStore, nPage);
-        return body(pStore, pModel);
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    return CallGuarded(
+        [&]() -> int {
+            CQEVPageStore* pStore = nullptr;
+            CQEVPageModel* pModel = nullptr;
+            int nCode = LoadPage(nPage, &pStore, &pModel);
+            if (nCode != QEV_OK)
+                return nCode;
+            CQEVPagePin pin(pStore, nPage);
+            return body(pStore, pModel);
+        },
+        &m_strMessage);
 }
 
 // ---------------------------------------------------------------------------
@@ -420,12 +432,17 @@ int CQEVCore::GetTypePageBox(int nPage, QEVRect* pBox)
 
 const FontStyle* CQEVCore::GetMainNonLatinFont()
 {
-    return m_analyzers.pMainFont ? m_analyzers.pMainFont->GetMainNonLatinFont() : nullptr;
+    return CallGuardedOr<const FontStyle*>(
+        nullptr,
+        [&] { return m_analyzers.pMainFont ? m_analyzers.pMainFont->GetMainNonLatinFont() : nullptr; },
+        &m_strMessage);
 }
 
 const FontStyle* CQEVCore::GetMainLatinFont()
 {
-    return m_analyzers.pMainFont ? m_analyzers.pMainFont->GetMainLatinFont() : nullptr;
+    return CallGuardedOr<const FontStyle*>(
+        nullptr, [&] { return m_analyzers.pMainFont ? m_analyzers.pMainFont->GetMainLatinFont() : nullptr; },
+        &m_strMessage);
 }
 
 // ---------------------------------------------------------------------------
@@ -458,16 +475,16 @@ int CQEVCore::GetTOCEntryIterator(IQEVTOCEntryIterator** ppIterator)
     if (!ppIterator)
         return QEV_E_INVALIDARG;
     *ppIterator = nullptr;
-    try {
-        std::unique_ptr<IQEVTOCPageList> pPages(new CQEVCoreTOCPages(&m_analyzers.pTOC));
-        CQEVTOCEntryIterator* pIterator = new CQEVTOCEntryIterator(std::move(pPages));
-        delete m_pTOCIterator;
-        m_pTOCIterator = pIterator;
-        *ppIterator = pIterator;
-        return QEV_OK;
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    return CallGuarded(
+        [&]() -> int {
+            std::unique_ptr<IQEVTOCPageList> pPages(new CQEVCoreTOCPages(&m_analyzers.pTOC));
+            CQEVTOCEntryIterator* pIterator = new CQEVTOCEntryIterator(std::move(pPages));
+            delete m_pTOCIterator;
+            m_pTOCIterator = pIterator;
+            *ppIterator = pIterator;
+            return QEV_OK;
+        },
+        &m_strMessage);
 }
 
 int CQEVCore::GetTOCEntryNodes(IQEVPageNode*** pppNodes, int* pCount)
@@ -480,15 +497,19 @@ int CQEVCore::GetTOCEntryNodes(IQEVPageNode*** pppNodes, int* pCount)
     int nCode = GetTOCEntryIterator(&pIterator);
     if (nCode != QEV_OK)
         return nCode;
-    while (pIterator->HasNext()) {
-        IQEVPageNode* pNode = nullptr;
-        nCode = pIterator->Next(&pNode);
-        if (nCode != QEV_OK)
-            return nCode;
-    }
-    *pppNodes = m_pTOCIterator->GetNodes();
-    *pCount = *pppNodes ? m_pTOCIterator->GetCount() : 0;
-    return QEV_OK;
+    return CallGuarded(
+        [&]() -> int {
+            while (pIterator->HasNext()) {
+                IQEVPageNode* pNode = nullptr;
+                int nNext = pIterator->Next(&pNode);
+                if (nNext != QEV_OK)
+                    return nNext;
+            }
+            *pppNodes = m_pTOCIterator->GetNodes();
+            *pCount = *pppNodes ? m_pTOCIterator->GetCount() : 0;
+            return QEV_OK;
+        },
+        &m_strMessage);
 }
 
 int CQEVCore::GetTOCEntries(QEVTOCEntryRecord** ppEntries, int* pCount)
@@ -499,8 +520,12 @@ int CQEVCore::GetTOCEntries(QEVTOCEntryRecord** ppEntries, int* pCount)
     *pCount = 0;
     if (!m_analyzers.pTOC)
         return QEV_E_NOTOC;
-    m_analyzers.pTOC->GetResults(ppEntries, pCount);
-    return QEV_OK;
+    return CallGuarded(
+        [&] {
+            m_analyzers.pTOC->GetResults(ppEntries, pCount);
+            return QEV_OK;
+        },
+        &m_strMessage);
 }
 
 int CQEVCore::GetSectionIterator(IQEVSectionIterator** ppIterator)
@@ -508,15 +533,15 @@ int CQEVCore::GetSectionIterator(IQEVSectionIterator** ppIterator)
     if (!ppIterator)
         return QEV_E_INVALIDARG;
     *ppIterator = nullptr;
-    try {
-        CQEVSectionIterator* pIterator = new CQEVSectionIterator(m_pSection.get());
-        delete m_pSectionIterator;
-        m_pSectionIterator = pIterator;
-        *ppIterator = pIterator;
-        return QEV_OK;
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    return CallGuarded(
+        [&]() -> int {
+            CQEVSectionIterator* pIterator = new CQEVSectionIterator(m_pSection.get());
+            delete m_pSectionIterator;
+            m_pSectionIterator = pIterator;
+            *ppIterator = pIterator;
+            return QEV_OK;
+        },
+        &m_strMessage);
 }
 
 // ---------------------------------------------------------------------------
@@ -598,16 +623,18 @@ std::vector<QEVRect>& EmbeddedFormulaBoxes()
     return s_boxes;
 }
 
-// Empties a list and fills it with a copy; out of memory leaves it empty.
+// Empties a list and fills it with a copy; a failure leaves it empty.
 template <class T>
-void Refill(std::vector<T>* pList, const std::vector<T>& source)
+void Refill(std::vector<T>* pList, const std::vector<T>& source, std::wstring* pMessage)
 {
     pList->clear();
-    try {
-        *pList = source;
-    } catch (const std::bad_alloc&) {
+    if (CallGuarded(
+            [&] {
+                *pList = source;
+                return QEV_OK;
+            },
+            pMessage) != QEV_OK)
         pList->clear();
-    }
 }
 
 }  // namespace
@@ -616,16 +643,24 @@ void CQEVCore::LoadFormulaGlyphMap(const std::wstring& strPdfPath)
 {
     if (!m_analyzers.pFormulaStruct)
         return;
-    try {
-        m_analyzers.pFormulaStruct->GetGlyphMapper()->Load(strPdfPath);
-    } catch (const std::bad_alloc&) {
-    }
+    CallGuarded(
+        [&] {
+            m_analyzers.pFormulaStruct->GetGlyphMapper()->Load(strPdfPath);
+            return QEV_OK;
+        },
+        &m_strMessage);
 }
 
 void CQEVCore::SetFormulaPage(int nPage)
 {
-    if (m_analyzers.pFormulaStruct)
-        m_analyzers.pFormulaStruct->SetPage(nPage);
+    if (!m_analyzers.pFormulaStruct)
+        return;
+    CallGuarded(
+        [&] {
+            m_analyzers.pFormulaStruct->SetPage(nPage);
+            return QEV_OK;
+        },
+        &m_strMessage);
 }
 
 int CQEVCore::ExportFormulaMathML(const double box[4], const std::string& strPath)
@@ -635,13 +670,13 @@ int CQEVCore::ExportFormulaMathML(const double box[4], const std::string& strPat
     if (!m_analyzers.pFormulaStruct)
         return QEV_E_FAIL;  // the paragraph switch was off
     CQEVFormulaStructAnalyzer* pAnalyzer = m_analyzers.pFormulaStruct.get();
-    try {
-        // A page whose glyphs cannot be had is reported and writes nothing.
-        const int nCode = pAnalyzer->Analyze(QEVRect(box[0], box[1], box[2], box[3]));
-        return nCode != QEV_OK ? nCode : pAnalyzer->ExportMathML(strPath);
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    return CallGuarded(
+        [&] {
+            // A page whose glyphs cannot be had is reported and writes nothing.
+            const int nCode = pAnalyzer->Analyze(QEVRect(box[0], box[1], box[2], box[3]));
+            return nCode != QEV_OK ? nCode : pAnalyzer->ExportMathML(strPath);
+        },
+        &m_strMessage);
 }
 
 void CQEVCore::GetFormulaLineSamples(std::vector<QEVRect>** ppBoxes,
@@ -650,8 +685,8 @@ void CQEVCore::GetFormulaLineSamples(std::vector<QEVRect>** ppBoxes,
     std::vector<QEVRect>& boxes = FormulaLineBoxes();
     std::vector<std::vector<double> >& features = FormulaLineFeatures();
     if (m_analyzers.pFormulaDetector) {
-        Refill(&boxes, m_analyzers.pFormulaDetector->GetLineBoxes());
-        Refill(&features, m_analyzers.pFormulaDetector->GetLineFeatures());
+        Refill(&boxes, m_analyzers.pFormulaDetector->GetLineBoxes(), &m_strMessage);
+        Refill(&features, m_analyzers.pFormulaDetector->GetLineFeatures(), &m_strMessage);
     }
     if (ppBoxes)
         *ppBoxes = &boxes;
@@ -663,7 +698,7 @@ std::vector<QEVRect>* CQEVCore::GetFormulaRegionBoxes()
 {
     std::vector<QEVRect>& boxes = FormulaRegionBoxes();
     if (m_analyzers.pFormulaDetector)
-        Refill(&boxes, m_analyzers.pFormulaDetector->GetRegionBoxes());
+        Refill(&boxes, m_analyzers.pFormulaDetector->GetRegionBoxes(), &m_strMessage);
     return &boxes;
 }
 
@@ -671,6 +706,6 @@ std::vector<QEVRect>* CQEVCore::GetEmbeddedFormulaBoxes()
 {
     std::vector<QEVRect>& boxes = EmbeddedFormulaBoxes();
     if (m_analyzers.pFormulaDetector)
-        Refill(&boxes, m_analyzers.pFormulaDetector->GetEmbeddedBoxes());
+        Refill(&boxes, m_analyzers.pFormulaDetector->GetEmbeddedBoxes(), &m_strMessage);
     return &boxes;
 }

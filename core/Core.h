@@ -125,6 +125,7 @@ private:
     template <class TExporter>
     int ExportPage(int nPage, const wchar_t* szPath);
 
+    // Guarded: the operation boundary of Initialize.
     int CreateAnalyzers();
     // The section analyzer goes only with the document: a section analysis
     // that re-initialises the core must survive a failed Initialize.
@@ -144,6 +145,8 @@ private:
     CQEVTOCEntryIterator* m_pTOCIterator;
     CQEVSectionIterator* m_pSectionIterator;
     IQEVStageHook* m_pStageHook;
+    // What the last failure that came with a message said (GetMessageText).
+    std::wstring m_strMessage;
 };
 
 #endif

@@ -37,7 +37,8 @@
 // Export returns 0; 2 for a null path or page model; 4 when memory runs out;
 // 1 when the file could not be written completely (a full disk, say). A file
 // that cannot be created throws std::runtime_error
-// "CFileStream -- Cannot open file!", which leaves the export. The file is
+// "CFileStream -- Cannot open file!", which leaves the export (the core's
+// export operations answer 1 for it and keep the message). The file is
 // closed before Export returns, whatever the outcome.
 #ifndef KOB_CORE_PAGEEXPORTER_H
 #define KOB_CORE_PAGEEXPORTER_H

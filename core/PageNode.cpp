@@ -4,12 +4,32 @@
 #include <new>
 
 #include "analysis/text/TOCAnalyzer.h"
+#include "base/Boundary.h"
 #include "model/ContentTree.h"
 #include "model/PageContent.h"
 #include "model/PageModel.h"
 #include "store/PageStore.h"
 
 namespace {
+
+// The page's model, loading it; null when it cannot be loaded. Loading
+// reaches the store, the swap files and the host's source: whatever fails
+// there ends here, as a page that cannot be loaded (a node has no message
+// of its own, so a message goes to standard error), and never leaves the
+// node's operation.
+CQEVPageModel* LoadedModel(int nPage)
+{
+    return CallGuardedOr<CQEVPageModel*>(nullptr, [&]() -> CQEVPageModel* {
+        // Through the store that is current now, not a pointer kept from
+        // when the node was made: a node outliving its document answers
+        // neutrally.
+        CQEVPageStore* pStore = CQEVPageStore::Current();
+        CQEVPageModel* pModel = nullptr;
+        if (!pStore || pStore->GetPageModel(nPage, &pModel) != QEV_OK)
+            return nullptr;
+        return pModel;
+    });
+}
 
 // The content of a tree node, as the class its type code names. Callers
 // have checked the type (CQEVNodeRef::Content does).
@@ -27,15 +47,7 @@ T* ContentAs(IQEVPageContent* pContent)
 
 CQEVPageModel* CQEVNodeRef::Model() const
 {
-    // Through the store that is current now, not a pointer kept from when
-    // the node was made: a node outliving its document answers neutrally.
-    CQEVPageStore* pStore = CQEVPageStore::Current();
-    if (!pStore)
-        return nullptr;
-    CQEVPageModel* pModel = nullptr;
-    if (pStore->GetPageModel(m_nPage, &pModel) != QEV_OK)
-        return nullptr;
-    return pModel;
+    return LoadedModel(m_nPage);
 }
 
 CQEVContentTreeNode* CQEVNodeRef::TreeNode() const
@@ -70,17 +82,16 @@ const QEVRect* CQEVNodeRef::GetBBox()
 
 const wchar_t* CQEVNodeRef::GetText()
 {
-    try {
-        IQEVPageContent* pContent = Content();
-        if (pContent)
-            m_strText = pContent->GetText();
-        else
-            m_strText.clear();
-        return m_strText.c_str();
-    } catch (const std::bad_alloc&) {
+    if (CallGuarded([&] {
+            IQEVPageContent* pContent = Content();
+            if (pContent)
+                m_strText = pContent->GetText();
+            else
+                m_strText.clear();
+            return QEV_OK;
+        }) != QEV_OK)
         m_strText.clear();
-        return m_strText.c_str();
-    }
+    return m_strText.c_str();
 }
 
 bool CQEVNodeRef::IsFirst() const
@@ -108,14 +119,14 @@ const QEVRect* CQEVNodeRef::KeepClipBox(const QEVRect* pBox)
 
 const wchar_t* CQEVNodeRef::KeepTitle(const wchar_t* szTitle)
 {
-    try {
-        if (szTitle)
-            m_strTitle = szTitle;
-        else
-            m_strTitle.clear();
-    } catch (const std::bad_alloc&) {
+    if (CallGuarded([&] {
+            if (szTitle)
+                m_strTitle = szTitle;
+            else
+                m_strTitle.clear();
+            return QEV_OK;
+        }) != QEV_OK)
         m_strTitle.clear();
-    }
     return m_strTitle.c_str();
 }
 
@@ -159,7 +170,7 @@ int CQEVPageNodeOf<TInterface>::GetChildren(IQEVPageNodeIterator** ppIterator)
     if (!ppIterator)
         return QEV_E_INVALIDARG;
     *ppIterator = nullptr;
-    try {
+    return CallGuarded([&]() -> int {
         CQEVContentTreeNode* pNode = m_ref.TreeNode();
         CQEVContentTreeNode* pFirst = pNode ? pNode->GetFirstChild() : nullptr;
         IQEVPageNodeIterator* pIterator = new CQEVPageNodeIterator(
@@ -168,9 +179,7 @@ int CQEVPageNodeOf<TInterface>::GetChildren(IQEVPageNodeIterator** ppIterator)
         m_pChildren = pIterator;
         *ppIterator = pIterator;
         return QEV_OK;
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    });
 }
 
 template class CQEVPageNodeOf<IQEVPageNode>;
@@ -321,35 +330,33 @@ int CQEVPageTOCEntryNode::GetTarget(IQEVPageNode** ppTarget)
         *ppTarget = m_pTarget;
         return QEV_OK;
     }
-    IQEVPageContent* pContent = m_ref.Content();
-    if (!pContent)
-        return QEV_E_INVALIDARG;  // the entry itself is gone
-    const CQEVPageTOCEntry* pEntry = ContentAs<CQEVPageTOCEntry>(pContent);
-    int nDstPage = pEntry->GetDstPage();
-    uint32_t nDstObj = pEntry->GetDstObj();
-    CQEVPageStore* pStore = CQEVPageStore::Current();
-    CQEVProxyPage* pProxy = nullptr;
-    if (!pStore || pStore->GetPage(nDstPage, &pProxy) != QEV_OK || nDstObj > INT_MAX)
-        return QEV_E_INVALIDARG;
-    CQEVPageModel* pModel = nullptr;
-    int nCode = pStore->GetPageModel(nDstPage, &pModel);
-    if (nCode != QEV_OK)
-        return nCode;
-    int nHandle = static_cast<int>(nDstObj);
-    IQEVPageContent* pTarget = pModel->GetContent(nHandle);
-    if (!pTarget)
-        return QEV_E_INVALIDARG;
-    uint32_t nType = pTarget->GetType();
-    // The target must be an object on its page, as any node's object is.
-    if (!CQEVNodeRef(nDstPage, nHandle, nType).TreeNode())
-        return QEV_E_INVALIDARG;
-    try {
+    return CallGuarded([&]() -> int {
+        IQEVPageContent* pContent = m_ref.Content();
+        if (!pContent)
+            return QEV_E_INVALIDARG;  // the entry itself is gone
+        const CQEVPageTOCEntry* pEntry = ContentAs<CQEVPageTOCEntry>(pContent);
+        int nDstPage = pEntry->GetDstPage();
+        uint32_t nDstObj = pEntry->GetDstObj();
+        CQEVPageStore* pStore = CQEVPageStore::Current();
+        CQEVProxyPage* pProxy = nullptr;
+        if (!pStore || pStore->GetPage(nDstPage, &pProxy) != QEV_OK || nDstObj > INT_MAX)
+            return QEV_E_INVALIDARG;
+        CQEVPageModel* pModel = nullptr;
+        int nCode = pStore->GetPageModel(nDstPage, &pModel);
+        if (nCode != QEV_OK)
+            return nCode;
+        int nHandle = static_cast<int>(nDstObj);
+        IQEVPageContent* pTarget = pModel->GetContent(nHandle);
+        if (!pTarget)
+            return QEV_E_INVALIDARG;
+        uint32_t nType = pTarget->GetType();
+        // The target must be an object on its page, as any node's object is.
+        if (!CQEVNodeRef(nDstPage, nHandle, nType).TreeNode())
+            return QEV_E_INVALIDARG;
         m_pTarget = CreatePageNode(nDstPage, nHandle, nType);
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
-    *ppTarget = m_pTarget;
-    return QEV_OK;
+        *ppTarget = m_pTarget;
+        return QEV_OK;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -365,10 +372,8 @@ CQEVContentTreeNode* CQEVPageNodeIterator::NextChild() const
 {
     if (m_nNext == 0)
         return nullptr;
-    CQEVPageStore* pStore = CQEVPageStore::Current();
-    CQEVPageModel* pModel = nullptr;
-    if (!pStore || pStore->GetPageModel(m_nPage, &pModel) != QEV_OK || !pModel ||
-        !pModel->GetTree())
+    CQEVPageModel* pModel = LoadedModel(m_nPage);
+    if (!pModel || !pModel->GetTree())
         return nullptr;
     CQEVContentTreeNode* pNode = pModel->GetTree()->GetNode(m_nNext);
     if (!pNode || !pNode->GetContent() || !pNode->GetParent() ||
@@ -394,11 +399,12 @@ int CQEVPageNodeIterator::Next(IQEVPageNode** ppNode)
     }
     CQEVContentTreeNode* pSibling = pChild->GetNextSibling();
     IQEVPageNode* pNode = nullptr;
-    try {
+    int nCode = CallGuarded([&] {
         pNode = CreatePageNode(m_nPage, m_nNext, pChild->GetContent()->GetType());
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+        return QEV_OK;
+    });
+    if (nCode != QEV_OK)
+        return nCode;
     delete m_pLast;
     m_pLast = pNode;
     m_nNext = pSibling ? pSibling->GetHandle() : 0;
@@ -455,12 +461,11 @@ void CQEVTOCEntryIterator::Collect()
 
 bool CQEVTOCEntryIterator::HasNext()
 {
-    try {
-        if (!m_bCollected)
+    if (!m_bCollected && CallGuarded([&] {
             Collect();
-    } catch (const std::bad_alloc&) {
+            return QEV_OK;
+        }) != QEV_OK)
         return false;  // collected on a later call
-    }
     return m_nIndex < m_nCount - 1;
 }
 
@@ -469,7 +474,7 @@ int CQEVTOCEntryIterator::Next(IQEVPageNode** ppNode)
     if (!ppNode)
         return QEV_E_INVALIDARG;
     *ppNode = nullptr;
-    try {
+    return CallGuarded([&]() -> int {
         if (!m_bCollected)
             Collect();
         if (m_nIndex + 1 >= m_nCount)
@@ -482,7 +487,5 @@ int CQEVTOCEntryIterator::Next(IQEVPageNode** ppNode)
         m_nodes[static_cast<size_t>(m_nIndex)] = pNode;
         *ppNode = pNode;
         return QEV_OK;
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    });
 }

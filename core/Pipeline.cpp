@@ -39,6 +39,7 @@
 #include "analysis/text/SectionAnalyzer.h"
 #include "analysis/text/TOCAnalyzer.h"
 #include "base/Assert.h"
+#include "base/Boundary.h"
 #include "core/Core.h"
 #include "formula/FormulaDetector.h"
 #include "formula/FormulaStructAnalyzer.h"
@@ -241,23 +242,24 @@ int CQEVCore::CreateAnalyzers()
 {
     if (!m_pSource)
         return QEV_E_FAIL;  // Initialize before Open
-    try {
-        CQEVAnalysisParams params;
-        int nPages = m_pSource->GetPageCount();
-        if (nPages <= 0) {
-            DestroyAnalyzers(false);
-            return QEV_E_FAIL;
-        }
-        // An analyzer that exists already is kept as it is.
-        for (const CQEVStageRow* pRow : RowsInCreateOrder()) {
-            if (IsSwitchedOn(*pRow) && !pRow->pExists(m_analyzers))
-                pRow->pCreate(&m_analyzers, params, nPages);
-        }
-        return QEV_OK;
-    } catch (const std::bad_alloc&) {
+    const int nCode = CallGuarded(
+        [&]() -> int {
+            CQEVAnalysisParams params;
+            int nPages = m_pSource->GetPageCount();
+            if (nPages <= 0)
+                return QEV_E_FAIL;
+            // An analyzer that exists already is kept as it is.
+            for (const CQEVStageRow* pRow : RowsInCreateOrder()) {
+                if (IsSwitchedOn(*pRow) && !pRow->pExists(m_analyzers))
+                    pRow->pCreate(&m_analyzers, params, nPages);
+            }
+            return QEV_OK;
+        },
+        &m_strMessage);
+    // A document without pages, or a failure halfway, leaves no analyzer.
+    if (nCode != QEV_OK)
         DestroyAnalyzers(false);
-        return QEV_E_OUTOFMEMORY;
-    }
+    return nCode;
 }
 
 void CQEVCore::DestroyAnalyzers(bool bWithSections)
@@ -336,14 +338,14 @@ int CQEVCore::AnalyzePage(int nPage, IQEVProgress* pProgress)
     int nCode = pStore->GetPage(nPage, &pProxy);
     if (nCode != QEV_OK)
         return nCode;
-    try {
-        // The analyzers hold pointers into the page while they work; loading
-        // other pages (the document-wide stages) must not evict it.
-        CQEVPagePin pin(pStore, nPage);
-        nCode = AnalyzePageStages(nPage, pProgress);
-    } catch (const std::bad_alloc&) {
-        nCode = QEV_E_OUTOFMEMORY;
-    }
+    nCode = CallGuarded(
+        [&] {
+            // The analyzers hold pointers into the page while they work;
+            // loading other pages (the document-wide stages) must not evict it.
+            CQEVPagePin pin(pStore, nPage);
+            return AnalyzePageStages(nPage, pProgress);
+        },
+        &m_strMessage);
     FinishStages(pProgress);
     return nCode;
 }
@@ -429,22 +431,15 @@ int CQEVCore::RunMainFontAnalysis(IQEVProgress* pProgress)
 {
     if (!m_analyzers.pMainFont)
         return QEV_E_NOMAINFONT;
-    try {
-        // The analyzer's own flag makes a second run cheap; the core's flag
-        // is the pipeline's.
-        return RunStage(StageRow(QEVSTAGE_MAINFONT), 0, pProgress);
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    // The analyzer's own flag makes a second run cheap; the core's flag is
+    // the pipeline's.
+    return CallGuarded([&] { return RunStage(StageRow(QEVSTAGE_MAINFONT), 0, pProgress); },
+                       &m_strMessage);
 }
 
 int CQEVCore::RunTOCAnalysis(IQEVProgress* pProgress)
 {
     if (!m_analyzers.pTOC)
         return QEV_E_NOTOC;
-    try {
-        return RunOnce(StageRow(QEVSTAGE_TOC), pProgress);
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
+    return CallGuarded([&] { return RunOnce(StageRow(QEVSTAGE_TOC), pProgress); }, &m_strMessage);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/Boundary.h"
 #include "model/PageModel.h"
 #include "store/PageStore.h"
 
@@ -32,33 +33,33 @@ void CopyOut(const std::vector<T>& kept, T* pBuffer, int* pCount)
 
 }  // namespace
 
+// Each query runs through CallGuarded (base/Boundary.h): no exception leaves
+// the tester.
+
 int CQEVTester::LoadBoxes(int nPage, uint32_t nType, QEVRect* pBuffer, int* pCount)
 {
-    if (!pCount)
-        return QEV_E_INVALIDARG;
-    CQEVPageStore* pStore = nullptr;
-    int nCode = OpenStore(nPage, &pStore);
-    if (nCode != QEV_OK)
-        return nCode;
-    if (pBuffer) {
-        CopyOut(m_objectBoxes, pBuffer, pCount);
-        return QEV_OK;
-    }
-    m_objectBoxes.clear();
-    *pCount = 0;
-    CQEVPagePin pin(pStore, nPage);
-    CQEVPageModel* pModel = nullptr;
-    nCode = pStore->GetPageModel(nPage, &pModel);
-    if (nCode != QEV_OK)
-        return nCode;
-    try {
-        m_objectBoxes = pModel->CollectBoxes(nType);
-    } catch (const std::bad_alloc&) {
+    return CallGuarded([&]() -> int {
+        if (!pCount)
+            return QEV_E_INVALIDARG;
+        CQEVPageStore* pStore = nullptr;
+        int nCode = OpenStore(nPage, &pStore);
+        if (nCode != QEV_OK)
+            return nCode;
+        if (pBuffer) {
+            CopyOut(m_objectBoxes, pBuffer, pCount);
+            return QEV_OK;
+        }
         m_objectBoxes.clear();
-        return QEV_E_OUTOFMEMORY;
-    }
-    *pCount = static_cast<int>(m_objectBoxes.size());
-    return QEV_OK;
+        *pCount = 0;
+        CQEVPagePin pin(pStore, nPage);
+        CQEVPageModel* pModel = nullptr;
+        nCode = pStore->GetPageModel(nPage, &pModel);
+        if (nCode != QEV_OK)
+            return nCode;
+        m_objectBoxes = pModel->CollectBoxes(nType);
+        *pCount = static_cast<int>(m_objectBoxes.size());
+        return QEV_OK;
+    });
 }
 
 int CQEVTester::GetCharBoxes(int nPage, QEVRect* pBuffer, int* pCount)
@@ -98,68 +99,74 @@ int CQEVTester::Prepare(CQEVPageStore* pStore, int nPage, CQEVPageModel** ppMode
 
 int CQEVTester::GetPageRects(int nPage, QEVRect* pBuffer, int* pCount)
 {
-    if (!pCount)
-        return QEV_E_INVALIDARG;
-    CQEVPageStore* pStore = nullptr;
-    int nCode = OpenStore(nPage, &pStore);
-    if (nCode != QEV_OK)
-        return nCode;
-    CQEVPagePin pin(pStore, nPage);
-    CQEVPageModel* pModel = nullptr;
-    nCode = Prepare(pStore, nPage, &pModel);
-    if (nCode != QEV_OK)
-        return nCode;
-    const std::vector<QEVRect>& rects = pModel->GetRegionRects();
-    if (!pBuffer) {
-        *pCount = static_cast<int>(rects.size());
+    return CallGuarded([&]() -> int {
+        if (!pCount)
+            return QEV_E_INVALIDARG;
+        CQEVPageStore* pStore = nullptr;
+        int nCode = OpenStore(nPage, &pStore);
+        if (nCode != QEV_OK)
+            return nCode;
+        CQEVPagePin pin(pStore, nPage);
+        CQEVPageModel* pModel = nullptr;
+        nCode = Prepare(pStore, nPage, &pModel);
+        if (nCode != QEV_OK)
+            return nCode;
+        const std::vector<QEVRect>& rects = pModel->GetRegionRects();
+        if (!pBuffer) {
+            *pCount = static_cast<int>(rects.size());
+            return QEV_OK;
+        }
+        size_t n = std::min(rects.size(), static_cast<size_t>(std::max(*pCount, 0)));
+        std::copy(rects.begin(), rects.begin() + static_cast<std::ptrdiff_t>(n), pBuffer);
         return QEV_OK;
-    }
-    size_t n = std::min(rects.size(), static_cast<size_t>(std::max(*pCount, 0)));
-    std::copy(rects.begin(), rects.begin() + static_cast<std::ptrdiff_t>(n), pBuffer);
-    return QEV_OK;
+    });
 }
 
 int CQEVTester::GetTextlineBoxes(int nPage, QEVTextlineRecord* pBuffer, int* pCount)
 {
-    if (!pCount)
-        return QEV_E_INVALIDARG;
-    CQEVPageStore* pStore = nullptr;
-    int nCode = OpenStore(nPage, &pStore);
-    if (nCode != QEV_OK)
-        return nCode;
-    if (pBuffer) {
-        CopyOut(m_textlines, pBuffer, pCount);
-        return QEV_OK;
-    }
-    m_textlines.clear();
-    *pCount = 0;
-    CQEVPagePin pin(pStore, nPage);
-    CQEVPageModel* pModel = nullptr;
-    nCode = Prepare(pStore, nPage, &pModel);
-    if (nCode != QEV_OK)
-        return nCode;
-    try {
-        for (const QEVRect& box : pModel->CollectBoxes(CONTENT_TEXTLINE)) {
-            QEVTextlineRecord record;
-            record.box = box;
-            record.nWord = 0;
-            m_textlines.push_back(record);
+    return CallGuarded([&]() -> int {
+        if (!pCount)
+            return QEV_E_INVALIDARG;
+        CQEVPageStore* pStore = nullptr;
+        int nCode = OpenStore(nPage, &pStore);
+        if (nCode != QEV_OK)
+            return nCode;
+        if (pBuffer) {
+            CopyOut(m_textlines, pBuffer, pCount);
+            return QEV_OK;
         }
-    } catch (const std::bad_alloc&) {
         m_textlines.clear();
-        return QEV_E_OUTOFMEMORY;
-    }
-    *pCount = static_cast<int>(m_textlines.size());
-    return QEV_OK;
+        *pCount = 0;
+        CQEVPagePin pin(pStore, nPage);
+        CQEVPageModel* pModel = nullptr;
+        nCode = Prepare(pStore, nPage, &pModel);
+        if (nCode != QEV_OK)
+            return nCode;
+        try {
+            for (const QEVRect& box : pModel->CollectBoxes(CONTENT_TEXTLINE)) {
+                QEVTextlineRecord record;
+                record.box = box;
+                record.nWord = 0;
+                m_textlines.push_back(record);
+            }
+        } catch (const std::bad_alloc&) {
+            m_textlines.clear();
+            return QEV_E_OUTOFMEMORY;
+        }
+        *pCount = static_cast<int>(m_textlines.size());
+        return QEV_OK;
+    });
 }
 
 int CQEVTester::AnalysePage(int nPage)
 {
-    CQEVPageStore* pStore = nullptr;
-    int nCode = OpenStore(nPage, &pStore);
-    if (nCode != QEV_OK)
-        return nCode;
-    CQEVPagePin pin(pStore, nPage);
-    CQEVPageModel* pModel = nullptr;
-    return Prepare(pStore, nPage, &pModel);
+    return CallGuarded([&]() -> int {
+        CQEVPageStore* pStore = nullptr;
+        int nCode = OpenStore(nPage, &pStore);
+        if (nCode != QEV_OK)
+            return nCode;
+        CQEVPagePin pin(pStore, nPage);
+        CQEVPageModel* pModel = nullptr;
+        return Prepare(pStore, nPage, &pModel);
+    });
 }

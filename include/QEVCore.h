@@ -17,6 +17,10 @@
 // Every operation that reports a status returns a result code (QEVTypes.h);
 // out values go through pointers. Arrays handed out by GetObjectBoxes and
 // GetTables are released with FreeRecords.
+//
+// No exception leaves an operation: running out of memory answers
+// QEV_E_OUTOFMEMORY (4), any other failure a code, and a failure that comes
+// with a reason (a file that cannot be opened) keeps it for GetMessageText.
 #ifndef KOB_QEVCORE_H
 #define KOB_QEVCORE_H
 
@@ -77,11 +81,19 @@ public:
     // owned and must outlive the open document.
     virtual int Open(IQEVDocumentSource* pSource) = 0;
     virtual void Close() = 0;
+    // The reason of the last failure that came with one, such as
+    // "CFileStream -- Cannot open file!" for an export whose file cannot be
+    // created; empty when there was none since Open.
     virtual int GetMessageText(std::wstring* pText) = 0;
     // Copies the switches and creates the analyzers they ask for.
     virtual int Initialize(IQEVStrategy* pStrategy) = 0;
 
-    // Page-store settings; they must come after Open.
+    // Page-store settings of the open document (SetDefaultReadDirection,
+    // below, is one too); they must come after Open. Without an open
+    // document SetPagesInMemory does nothing and the others answer
+    // QEV_E_NODOCUMENT (1000). SetTempDirectory makes the folder
+    // (one level) when it is missing, and answers 1 when it can neither
+    // find nor make it; the swap files go below it.
     virtual void SetPagesInMemory(unsigned int nPages) = 0;
     virtual int SetTempDirectory(const wchar_t* szPath) = 0;
 
@@ -89,6 +101,8 @@ public:
     virtual int AnalyzePage(int nPage, IQEVProgress* pProgress) = 0;
 
     virtual int GetPageType(int nPage, int* pType) = 0;
+    // The direction of pages whose own cannot be decided (forced: of every
+    // page); QEV_E_NODOCUMENT without an open document.
     virtual int SetDefaultReadDirection(int nDirection, bool bForce) = 0;
     virtual int SetReadDirection(int nPage, int nDirection) = 0;
     virtual int GetReadDirection(int nPage, int* pDirection) = 0;
@@ -103,7 +117,11 @@ public:
     virtual int AnalyzeSections() = 0;
     virtual int GetSectionIterator(IQEVSectionIterator** ppIterator) = 0;
 
-    // XML exports of one page (UTF-8 files).
+    // XML exports of one page (UTF-8 files). Each answers 0 when the file
+    // is written; 2 for a null path or a page outside the document; 1 when
+    // the file cannot be created (GetMessageText: "CFileStream -- Cannot
+    // open file!") or not written completely (a full disk); 4 when memory
+    // runs out; a code of loading the page (1001 when the source fails).
     virtual int ExportLogicalXML(int nPage, const wchar_t* szPath) = 0;
     virtual int ExportPhysicalXML(int nPage, const wchar_t* szPath) = 0;
 

@@ -7,6 +7,7 @@
 #include "store/PageStore.h"
 #include "core/Strategy.h"
 #include "support/FakeSource.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -137,17 +138,37 @@ TEST(CoreLifecycleTest, OpenTwiceLeavesOneStoreNoAnalyzersAndNoSwitches)
     EXPECT_FALSE(core.GetSwitches().IsParagraphEnabled());
 }
 
-TEST(CoreLifecycleTest, SettingsBeforeOpenAreLost)
+// The page-store settings belong to the open document: before Open (and
+// after Close) there is none, so they answer "no document" and neither
+// make a folder nor hold for the document opened next.
+TEST(CoreLifecycleTest, SettingsWithoutADocumentAnswerNoDocument)
 {
+    CScratchFolder folder;
+    const std::string strSwap = folder.File("swap");
+    const std::wstring wstrSwap = folder.WideFile("swap");
     CFakeSource source = OnePageSource();
     CQEVCore core;
-    core.SetPagesInMemory(3);
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        SCOPED_TRACE(nRound == 0 ? "before Open" : "after Close");
+        core.SetPagesInMemory(3);
+        EXPECT_EQ(core.SetTempDirectory(wstrSwap.c_str()), QEV_E_NODOCUMENT);
+        EXPECT_FALSE(FileExists(strSwap));
+        EXPECT_EQ(core.SetDefaultReadDirection(2, true), QEV_E_NODOCUMENT);
+        ASSERT_EQ(core.Open(&source), QEV_OK);
+        EXPECT_EQ(CQEVPageStore::Current()->GetCacheLimit(), CQEVPageStore::kDefaultPageLimit);
+        int nDirection = -1;
+        ASSERT_EQ(core.GetReadDirection(1, &nDirection), QEV_OK);
+        EXPECT_EQ(nDirection, 0);
+        core.Close();
+    }
     ASSERT_EQ(core.Open(&source), QEV_OK);
-    EXPECT_EQ(CQEVPageStore::Current()->GetCacheLimit(), CQEVPageStore::kDefaultPageLimit);
     core.SetPagesInMemory(3);
     EXPECT_EQ(CQEVPageStore::Current()->GetCacheLimit(), 3u);
     core.SetPagesInMemory(0);
     EXPECT_EQ(CQEVPageStore::Current()->GetCacheLimit(), 1u);
+    EXPECT_EQ(core.SetTempDirectory(wstrSwap.c_str()), QEV_OK);
+    EXPECT_TRUE(FileExists(strSwap));
+    EXPECT_EQ(core.SetDefaultReadDirection(2, true), QEV_OK);
 }
 
 TEST(CoreLifecycleTest, SpareCoreDoesNotCloseAnotherCoresDocument)
