@@ -13,6 +13,7 @@
 #include "core/PageExporter.h"
 #include "model/PageModel.h"
 #include "store/PageStore.h"
+#include "support/Command.h"
 #include "support/FakeSource.h"
 #include "support/ScratchFolder.h"
 #include "xml/XMLReader.h"
@@ -162,23 +163,6 @@ int ReadWithOwnReader(const std::string& strPath, std::vector<std::wstring>* pTe
         }
     }
     return nCode == XMLREADER_E_ROOTCLOSED ? QEV_OK : nCode;
-}
-
-// What a shell command prints on standard output, and its exit status.
-std::string CommandOutput(const std::string& strCommand, int* pStatus)
-{
-    std::string strOut;
-    FILE* pPipe = popen(strCommand.c_str(), "r");
-    if (!pPipe) {
-        *pStatus = -1;
-        return strOut;
-    }
-    char aBuf[4096];
-    size_t n;
-    while ((n = std::fread(aBuf, 1, sizeof(aBuf), pPipe)) > 0)
-        strOut.append(aBuf, n);
-    *pStatus = pclose(pPipe);
-    return strOut;
 }
 
 // xmllint (libxml2) is a package of tools/install-deps.sh; without it the

@@ -11,6 +11,7 @@
 #include "common/Utf16.h"
 #include "kob.h"
 #include "pdf/PdfSource.h"
+#include "support/Command.h"
 
 namespace {
 

@@ -144,22 +144,6 @@ CTempFolder::~CTempFolder()
     rmdir(m_strPath.c_str());
 }
 
-std::string CommandOutput(const std::string& strCommand, int* pStatus)
-{
-    std::string strOut;
-    FILE* pPipe = popen(strCommand.c_str(), "r");
-    if (!pPipe) {
-        *pStatus = -1;
-        return strOut;
-    }
-    char aBuf[4096];
-    size_t n;
-    while ((n = std::fread(aBuf, 1, sizeof(aBuf), pPipe)) > 0)
-        strOut.append(aBuf, n);
-    *pStatus = pclose(pPipe);
-    return strOut;
-}
-
 bool WriteFileBytes(const std::string& strPath, const std::string& strBytes)
 {
     std::ofstream out(strPath, std::ios::binary);

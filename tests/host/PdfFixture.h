@@ -60,10 +60,6 @@ private:
     std::string m_strPath;
 };
 
-// What a shell command prints on standard output; its exit status in
-// *pStatus (-1 when it could not be run).
-std::string CommandOutput(const std::string& strCommand, int* pStatus);
-
 bool WriteFileBytes(const std::string& strPath, const std::string& strBytes);
 std::string ReadFileBytes(const std::string& strPath);
 
