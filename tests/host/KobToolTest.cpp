@@ -250,6 +250,16 @@ TEST(KobTool, MathMLExportsTheFormulasOnly)
     CTempFolder folder;
     const ToolResult r = RunTool({"analyze", kSample, "--out", folder.Path(), "--mathml", "--switches", "none"});
     EXPECT_EQ(0, r.nSignal);
+    // Until the analyses it needs are built, --mathml is refused with one
+    // line, before the document is read.
+    const std::string strUnbuilt = kobhost::UnbuiltSwitchMessage({"formula", "paragraph"});
+    if (!strUnbuilt.empty()) {
+        EXPECT_EQ(2, r.nExit);
+        EXPECT_EQ("kob: " + strUnbuilt + "\n", r.strErr);
+        EXPECT_EQ("", r.strOut);
+        return;
+    }
+    EXPECT_EQ(0, r.nExit) << r.strErr;
     EXPECT_NE(std::string::npos, r.strOut.find("switches: mainfont,typepage,figure,paragraph,formula")) << r.strOut;
     int nFiles = 0;
     DIR* pDir = opendir(folder.Path().c_str());

@@ -114,38 +114,30 @@ const SwitchInfo* FindSwitch(const std::string& strName)
     return nullptr;
 }
 
-// Every switch that the chosen ones turn on, what they pull in included,
-// must have its analysis built: a run would otherwise stop at that
-// analysis on every page.
-bool CheckSwitchesBuilt(const std::vector<std::string>& switches, std::string* pError)
+}  // namespace
+
+std::string UnbuiltSwitchMessage(const std::vector<std::string>& switches)
 {
     for (const std::string& strName : switches) {
         const SwitchInfo* pSwitch = FindSwitch(strName);
-        if (pSwitch && pSwitch->nState == SWITCH_NOTBUILT) {
-            *pError = "switch '" + strName + "' (" + pSwitch->szWhat + ") is not built yet";
-            return false;
-        }
+        if (pSwitch && pSwitch->nState == SWITCH_NOTBUILT)
+            return "switch '" + strName + "' (" + pSwitch->szWhat + ") is not built yet";
     }
     IQEVStrategy* pStrategy = CreateStrategy();
-    if (!pStrategy) {
-        *pError = "out of memory";
-        return false;
-    }
+    if (!pStrategy)
+        return "out of memory";
     for (const std::string& strName : switches)
-        FindSwitch(strName)->pEnable(pStrategy);
-    bool bBuilt = true;
+        if (const SwitchInfo* pSwitch = FindSwitch(strName))
+            pSwitch->pEnable(pStrategy);
+    std::string strMessage;
     for (const SwitchInfo& s : Switches()) {
-        if (bBuilt && s.nState == SWITCH_NOTBUILT && s.pIsEnabled(pStrategy)) {
-            *pError = "the chosen switches need '" + std::string(s.szName) + "' (" + s.szWhat +
-                      "), which is not built yet";
-            bBuilt = false;
-        }
+        if (strMessage.empty() && s.nState == SWITCH_NOTBUILT && s.pIsEnabled(pStrategy))
+            strMessage = "the chosen switches need '" + std::string(s.szName) + "' (" + s.szWhat +
+                         "), which is not built yet";
     }
     DeleteStrategy(&pStrategy);
-    return bBuilt;
+    return strMessage;
 }
-
-}  // namespace
 
 bool ParseAnalyzeArgs(const std::vector<std::string>& args, AnalyzeOptions* pOptions, std::string* pError)
 {
@@ -237,7 +229,8 @@ bool ParseAnalyzeArgs(const std::vector<std::string>& args, AnalyzeOptions* pOpt
     } else if (!pOptions->bLogical && !pOptions->bPhysical) {
         pOptions->bLogical = pOptions->bPhysical = true;
     }
-    return CheckSwitchesBuilt(pOptions->switches, pError);
+    *pError = UnbuiltSwitchMessage(pOptions->switches);
+    return pError->empty();
 }
 
 std::string UsageText()

@@ -29,6 +29,11 @@ struct SwitchInfo {
 const std::vector<SwitchInfo>& Switches();
 // Turns on the switches a run has when --switches is not given.
 void EnableDefaultSwitches(IQEVStrategy* pStrategy);
+// Every switch that the chosen ones turn on, what they pull in included,
+// must have its analysis built (a run would otherwise stop at that analysis
+// on every page): a one-line message naming the first that is not, or ""
+// when all are.
+std::string UnbuiltSwitchMessage(const std::vector<std::string>& switches);
 
 struct AnalyzeOptions {
     std::string strFile;
