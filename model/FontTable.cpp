@@ -129,14 +129,33 @@ const FontStyle* CQEVFontTable::GetStyleById(uint32_t nId) const
     return &m_styles[nId - 1];
 }
 
-void CQEVStyleTally::Add(const FontStyle* pStyle)
+void CQEVStyleTally::Add(const FontStyle* pStyle, size_t nCount)
 {
     if (!pStyle)
         return;
     auto found = m_index.emplace(pStyle, m_counts.size());
     if (found.second)
         m_counts.emplace_back(pStyle, 0);
-    ++m_counts[found.first->second].second;
+    m_counts[found.first->second].second += nCount;
+}
+
+const FontStyle* CQEVStyleTally::GetMostFrequentFirstMet() const
+{
+    const FontStyle* pBest = nullptr;
+    size_t nBest = 0;
+    for (const auto& entry : m_counts) {
+        if (entry.second > nBest) {
+            pBest = entry.first;
+            nBest = entry.second;
+        }
+    }
+    return pBest;
+}
+
+void CQEVStyleTally::Clear()
+{
+    m_counts.clear();
+    m_index.clear();
 }
 
 const FontStyle* CQEVStyleTally::GetMostFrequent() const

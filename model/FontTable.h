@@ -66,14 +66,20 @@ private:
     std::unordered_map<StyleKey, const FontStyle*, StyleKeyHash> m_styleIndex;
 };
 
-// Counts styles and names the most frequent. On equal counts the smaller
-// style id (the font table's interning order) wins, so the answer never
-// depends on where the styles happen to live in memory. Null styles are not
-// counted; with none counted the answer is null.
+// Counts styles and names the most frequent. Styles are interned by font
+// and scaled sizes, so each style counts one font key. On equal counts the
+// smaller style id (the font table's interning order) wins, or, asked so,
+// the style met first; either way the answer never depends on where the
+// styles happen to live in memory. Null styles are not counted; with none
+// counted the answer is null.
 class CQEVStyleTally {
 public:
-    void Add(const FontStyle* pStyle);
+    void Add(const FontStyle* pStyle, size_t nCount = 1);
     const FontStyle* GetMostFrequent() const;
+    const FontStyle* GetMostFrequentFirstMet() const;
+    // Each style with its count, in the order first met.
+    const std::vector<std::pair<const FontStyle*, size_t> >& GetCounts() const { return m_counts; }
+    void Clear();
 
 private:
     std::vector<std::pair<const FontStyle*, size_t> > m_counts;    // in the order first met

@@ -1,56 +1,14 @@
 #include "analysis/layout/MainFontAnalyzer.h"
 
 #include <algorithm>
-#include <functional>
 #include <new>
+#include <vector>
 
 #include "algo/Geometry.h"
+#include "analysis/ProgressSteps.h"
+#include "model/FontTable.h"
 #include "model/PageModel.h"
 #include "store/PageStore.h"
-
-// ---------------------------------------------------------------------------
-// Font counts
-// ---------------------------------------------------------------------------
-
-size_t CQEVFontCounts::KeyHash::operator()(const Key& k) const
-{
-    size_t h = std::hash<const void*>()(k.pFont);
-    h = h * 31 + std::hash<int>()(k.nSize);
-    return h * 31 + std::hash<int>()(k.nSize2);
-}
-
-void CQEVFontCounts::Add(const FontStyle* pStyle, long n)
-{
-    if (pStyle != m_pLastStyle || m_entries.empty()) {
-        const Key key{pStyle->pFont, ScaledKey(pStyle->dSize), ScaledKey(pStyle->dSize2)};
-        auto found = m_index.find(key);
-        if (found == m_index.end()) {
-            m_entries.push_back(Entry{pStyle, 0});
-            found = m_index.emplace(key, m_entries.size() - 1).first;
-        }
-        m_pLastStyle = pStyle;
-        m_nLastEntry = found->second;
-    }
-    m_entries[m_nLastEntry].nCount += n;
-}
-
-const FontStyle* CQEVFontCounts::GetMost() const
-{
-    const Entry* pBest = nullptr;
-    for (const Entry& entry : m_entries) {
-        if (!pBest || entry.nCount > pBest->nCount)
-            pBest = &entry;
-    }
-    return pBest ? pBest->pStyle : nullptr;
-}
-
-void CQEVFontCounts::Clear()
-{
-    m_entries.clear();
-    m_index.clear();
-    m_pLastStyle = nullptr;
-    m_nLastEntry = 0;
-}
 
 // ---------------------------------------------------------------------------
 // Constraints
@@ -104,10 +62,7 @@ int CQEVMainFontAnalyzer::Analyze(IQEVProgress* pProgress)
     } catch (const std::bad_alloc&) {
         nCode = QEV_E_OUTOFMEMORY;
     }
-    if (pProgress) {
-        while (!pProgress->IsStageDone())
-            pProgress->Step();
-    }
+    StepToStageEnd(pProgress);
     return nCode;
 }
 
@@ -135,22 +90,22 @@ int CQEVMainFontAnalyzer::FindMainFont(const CQEVCodeConstraint& constraint, IQE
                                        const FontStyle** ppFont)
 {
     *ppFont = nullptr;
-    CQEVFontCounts total, page;
+    CQEVStyleTally total, page;
     for (int nPage : m_sampledPages) {
         int nCode = CollectPageFonts(nPage, constraint, &page);
         if (nCode != QEV_OK)
             return nCode;
-        for (const CQEVFontCounts::Entry& entry : page.GetEntries())
-            total.Add(entry.pStyle, entry.nCount);
+        for (const auto& entry : page.GetCounts())
+            total.Add(entry.first, entry.second);
         if (pProgress && !pProgress->IsStageDone())
             pProgress->Step();
     }
-    *ppFont = total.GetMost();
+    *ppFont = total.GetMostFrequentFirstMet();
     return QEV_OK;
 }
 
 int CQEVMainFontAnalyzer::CollectPageFonts(int nPage, const CQEVCodeConstraint& constraint,
-                                           CQEVFontCounts* pCounts)
+                                           CQEVStyleTally* pCounts)
 {
     pCounts->Clear();
     CQEVPageStore* pStore = CQEVPageStore::Current();
@@ -165,8 +120,8 @@ int CQEVMainFontAnalyzer::CollectPageFonts(int nPage, const CQEVCodeConstraint& 
         PageObj obj;
         chars.Current(&obj);
         const CQEVPageChar* pChar = static_cast<const CQEVPageChar*>(obj.pContent);
-        if (pChar->GetFont() && constraint.Accept(static_cast<uint16_t>(pChar->GetText()[0])))
-            pCounts->Add(pChar->GetFont(), 1);
+        if (constraint.Accept(static_cast<uint16_t>(pChar->GetText()[0])))
+            pCounts->Add(pChar->GetFont());
     }
     return QEV_OK;
 }
@@ -177,10 +132,10 @@ int CQEVMainFontAnalyzer::GetPageMainFont(int nPage, const FontStyle** ppFont)
         return QEV_E_INVALIDARG;
     *ppFont = nullptr;
     try {
-        CQEVFontCounts counts;
+        CQEVStyleTally counts;
         int nCode = CollectPageFonts(nPage, CQEVCodeConstraint(), &counts);
         if (nCode == QEV_OK)
-            *ppFont = counts.GetMost();
+            *ppFont = counts.GetMostFrequentFirstMet();
         return nCode;
     } catch (const std::bad_alloc&) {
         return QEV_E_OUTOFMEMORY;

@@ -11,62 +11,23 @@
 //     pages  1 2 [3 4 ... 21 22] 23 24 25      25 pages, sample size 20
 //
 // Two styles count as one font when they point to the same font and their
-// sizes and second size metrics, times 10000 and truncated, are equal (the
-// font table interns styles by exactly that key). A tie goes to the font met
-// first: pages in ascending order, characters in tree order.
+// sizes and second size metrics, times 10000 and truncated, are equal: the
+// font table interns styles by exactly that key, so the counts are per
+// style. A tie goes to the font met first: pages in ascending order,
+// characters in tree order.
 //
 // Parameters: the sample size (CQEVAnalysisParams, 20 pages).
 #ifndef KOB_ANALYSIS_LAYOUT_MAINFONTANALYZER_H
 #define KOB_ANALYSIS_LAYOUT_MAINFONTANALYZER_H
 
-#include <cstddef>
 #include <cstdint>
 #include <set>
-#include <unordered_map>
-#include <vector>
 
 #include "QEVProgress.h"
 #include "QEVTypes.h"
 
 class CQEVPageModel;
-
-// Counts of characters per font, in the order the fonts were met.
-class CQEVFontCounts {
-public:
-    // Adds n characters of the style's font.
-    void Add(const FontStyle* pStyle, long n);
-    // The first style met of the font with the highest count (the first
-    // such font on a tie); null when empty.
-    const FontStyle* GetMost() const;
-    void Clear();
-
-    struct Entry {
-        const FontStyle* pStyle;    // the first style met with the key
-        long nCount;
-    };
-    const std::vector<Entry>& GetEntries() const { return m_entries; }
-
-private:
-    struct Key {
-        const FontInfo* pFont;
-        int nSize;
-        int nSize2;
-        bool operator==(const Key& o) const
-        {
-            return pFont == o.pFont && nSize == o.nSize && nSize2 == o.nSize2;
-        }
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const;
-    };
-
-    std::vector<Entry> m_entries;
-    std::unordered_map<Key, size_t, KeyHash> m_index;   // key -> entry
-    // The last style added and its entry: neighbouring characters mostly
-    // share their style.
-    const FontStyle* m_pLastStyle = nullptr;
-    size_t m_nLastEntry = 0;
-};
+class CQEVStyleTally;
 
 class CQEVMainFontAnalyzer {
 public:
@@ -111,7 +72,7 @@ private:
     int AnalyzeAll(IQEVProgress* pProgress);
     int FindMainFont(const CQEVCodeConstraint& constraint, IQEVProgress* pProgress,
                      const FontStyle** ppFont);
-    int CollectPageFonts(int nPage, const CQEVCodeConstraint& constraint, CQEVFontCounts* pCounts);
+    int CollectPageFonts(int nPage, const CQEVCodeConstraint& constraint, CQEVStyleTally* pCounts);
 
     const FontStyle* m_pMainFont;
     const FontStyle* m_pNonLatinFont;

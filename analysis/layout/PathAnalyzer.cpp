@@ -35,7 +35,7 @@ int FindFirst(const CQEVPageModel* pModel, uint32_t nType)
 }  // namespace
 
 CQEVPathAnalyzer::CQEVPathAnalyzer()
-    : m_pPage(nullptr), m_pModel(nullptr), m_pTypePage(nullptr), m_pDeco(nullptr), m_nBody(0), m_nDeco(0)
+    : m_pModel(nullptr), m_pTypePage(nullptr), m_pDeco(nullptr), m_nBody(0), m_nDeco(0)
 {
 }
 
@@ -83,7 +83,6 @@ bool CQEVPathAnalyzer::PathBoxesTouch(const QEVRect& a, const QEVRect& b) const
 
 int CQEVPathAnalyzer::AnalyzePage(CQEVProxyPage* pPage)
 {
-    m_pPage = pPage;
     m_pModel = nullptr;
     if (!pPage)
         return QEV_E_INVALIDARG;
@@ -107,13 +106,13 @@ int CQEVPathAnalyzer::AnalyzePage(CQEVProxyPage* pPage)
         m_nDeco = FindFirst(pModel, CONTENT_DECO);
         if (!m_nBody || !m_nDeco)
             return QEV_E_FAIL;
+        // The callers read the type-page box next to the path groups.
         if (!(pModel->GetStatus() & PAGESTATUS_TYPEPAGEBOX) && m_pTypePage) {
             nCode = m_pTypePage->AnalyzePage(nPage, nullptr);
             if (nCode != QEV_OK)
                 return nCode;
         }
         m_pageBox = pModel->GetClipBox();
-        m_typePageBox = pModel->GetTypePageBox();
 
         std::vector<PathRecord> paths;
         CQEVPageObjEnumerator found = pModel->CreateObjEnumerator(m_nBody, CONTENT_PATH);

@@ -92,12 +92,10 @@ public:
 private:
     void Restore(const std::vector<PathRecord>& paths, const std::vector<int>& newNodes);
 
-    CQEVProxyPage* m_pPage;
     CQEVPageModel* m_pModel;    // the page's model while a pass runs
     CQEVTypePageAnalyzer* m_pTypePage;
     CQEVDecoAnalyzer* m_pDeco;
     QEVRect m_pageBox;
-    QEVRect m_typePageBox;
     int m_nBody;
     int m_nDeco;
     std::vector<int> m_newNodes;    // groups made by the current pass

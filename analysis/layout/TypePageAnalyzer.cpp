@@ -7,6 +7,7 @@
 #include "algo/Geometry.h"
 #include "algo/GroupByPasses.h"
 #include "algo/StringDistance.h"
+#include "analysis/ProgressSteps.h"
 #include "analysis/layout/CharBlock.h"
 #include "analysis/layout/MainFontAnalyzer.h"
 #include "base/StringUtil.h"
@@ -78,10 +79,7 @@ int CQEVTypePageAnalyzer::Analyze(IQEVProgress* pProgress)
     } catch (const std::bad_alloc&) {
         nCode = QEV_E_OUTOFMEMORY;
     }
-    if (pProgress) {
-        while (!pProgress->IsStageDone())
-            pProgress->Step();
-    }
+    StepToStageEnd(pProgress);
     return nCode;
 }
 

@@ -92,7 +92,6 @@ public:
     int GetMode() const { return m_nMode; }
     const std::set<int>& GetSampledPages() const { return m_sampledPages; }
     const QEVRect& GetTypeBox(bool bEven) const { return bEven ? m_evenTypeBox : m_oddTypeBox; }
-    const QEVRect& GetReferencePageBox(bool bEven) const { return bEven ? m_evenPageBox : m_oddPageBox; }
 
     // The edge of a band that its repeated text sets, 0 for none: items of
     // the band from n sampled pages, in page order.

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "analysis/layout/MainFontAnalyzer.h"
-#include "model/FontTable.h"
 #include "store/PageStore.h"
 #include "support/PreparedPage.h"
 #include "support/StageScript.h"
@@ -79,28 +78,26 @@ TEST_F(MainFontTest, SamplesTheCentrePages)
     }
 }
 
-TEST(FontCountsTest, SizesCountAsOneFontByTheirScaledKeys)
+TEST_F(MainFontTest, SizesCountAsOneFontByTheirScaledKeys)
 {
-    const FontInfo font{1, L"Times", nullptr, 0, 0};
+    // Three characters of font 1 at each of two sizes, five of font 2: font
+    // 1 wins exactly when its two sizes are one font (times 10000,
+    // truncated, they are equal).
     struct Case {
         double a, b;
-        size_t nFonts;
-    } cases[] = {{12.00001, 12.00009, 1}, {12.00009, 12.00011, 2}, {12.0, 12.0, 1}};
+        const wchar_t* szMain;
+    } cases[] = {{12.00001, 12.00009, L"Times"}, {12.00009, 12.00011, L"SimSun"}, {12.0, 12.0, L"Times"}};
     for (const Case& c : cases) {
-        const FontStyle a{&font, c.a, 12.0, 1}, b{&font, c.b, 12.0, 2};
-        CQEVFontCounts counts;
-        counts.Add(&a, 1);
-        counts.Add(&b, 2);
-        EXPECT_EQ(counts.GetEntries().size(), c.nFonts) << c.a << " and " << c.b;
-        // The first style met stands for the font.
-        EXPECT_EQ(counts.GetEntries().front().pStyle, &a);
+        FakePage page = TextPage({L"abc"}, 1, c.a);
+        FakePage other = TextPage({L"def"}, 1, c.b);
+        Append(&page.glyphs, other.glyphs);
+        AddText(&page, L"ghijk", 2, 600);
+        OpenPages({page});
+        CQEVMainFontAnalyzer analyzer;
+        analyzer.SetPageCount(1);
+        ASSERT_EQ(analyzer.Analyze(nullptr), QEV_OK);
+        EXPECT_EQ(FontName(analyzer.GetMainFont()), c.szMain) << c.a << " and " << c.b;
     }
-    // The second size metric is part of the key.
-    const FontStyle a{&font, 12.0, 12.0, 1}, b{&font, 12.0, 11.0, 2};
-    CQEVFontCounts counts;
-    counts.Add(&a, 1);
-    counts.Add(&b, 1);
-    EXPECT_EQ(counts.GetEntries().size(), 2u);
 }
 
 TEST_F(MainFontTest, LatinAndNonLatinFontsAreCountedApart)
