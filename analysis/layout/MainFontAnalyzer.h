@@ -26,7 +26,6 @@
 #include "QEVProgress.h"
 #include "QEVTypes.h"
 
-class CQEVPageModel;
 class CQEVStyleTally;
 
 class CQEVMainFontAnalyzer {
