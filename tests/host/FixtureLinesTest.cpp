@@ -9,12 +9,13 @@
 #include "PdfFixture.h"
 #include "kob.h"
 #include "pdf/PdfSource.h"
+#include "support/NodeLines.h"
 
 namespace {
 
-// The text lines of the one page of a PDF, analysed with the default
-// switches.
-std::vector<std::string> LinesOf(const std::string& strPdf)
+// The texts of the text lines of the one page of a PDF, analysed with the
+// default switches.
+std::vector<std::wstring> LinesOf(const std::string& strPdf)
 {
     CTempFolder folder;
     const std::string strPath = folder.File("fixture.pdf");
@@ -24,10 +25,11 @@ std::vector<std::string> LinesOf(const std::string& strPdf)
     EXPECT_EQ(CPdfDocumentSource::OPEN_OK, source.Open(strPath, &strMessage)) << strMessage;
     IQEVCore* pCore = CreateQevCore();
     IQEVStrategy* pStrategy = CreateStrategy();
-    std::vector<std::string> lines;
+    std::vector<std::wstring> lines;
     if (pCore && pStrategy && pCore->Open(&source) == QEV_OK && pCore->Initialize(pStrategy) == QEV_OK) {
         EXPECT_EQ(QEV_OK, pCore->AnalyzePage(1, nullptr));
-        lines = PageLines(pCore, 1);
+        for (const NodeLine& line : NodeLines(pCore, 1))
+            lines.push_back(line.strText);
     } else {
         ADD_FAILURE() << "the core cannot open the fixture";
     }
@@ -40,18 +42,18 @@ std::vector<std::string> LinesOf(const std::string& strPdf)
 
 TEST(FixtureLines, SlugAboveThePageGivesNoLine)
 {
-    const std::vector<std::string> lines =
+    const std::vector<std::wstring> lines =
         LinesOf(OnePagePdf("BT /F1 10 Tf 72 810 Td (BBB) Tj ET BT /F1 10 Tf 72 700 Td (AB) Tj ET",
                            FontResources(), "/MediaBox [0 0 612 842] /CropBox [0 0 612 792]"));
-    EXPECT_EQ(std::vector<std::string>{"AB"}, lines);
+    EXPECT_EQ(std::vector<std::wstring>{L"AB"}, lines);
 }
 
 TEST(FixtureLines, NonEmbeddedCjkFontGivesItsLines)
 {
-    const std::vector<std::string> lines =
+    const std::vector<std::wstring> lines =
         LinesOf(OnePagePdf("BT /F2 10 Tf 72 700 Td <4E2D65876587672C> Tj 0 -14 Td <4E2D6587> Tj ET",
                            CjkFontResources("UniGB-UCS2-H", "GB1")));
-    const std::vector<std::string> expected = {"\u4E2D\u6587\u6587\u672C", "\u4E2D\u6587"};
+    const std::vector<std::wstring> expected = {L"\u4E2D\u6587\u6587\u672C", L"\u4E2D\u6587"};
     EXPECT_EQ(expected, lines);
 }
 

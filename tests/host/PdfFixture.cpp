@@ -7,10 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <sstream>
-
-#include "common/Utf16.h"
 
 int CPdfBuilder::Add(const std::string& strBody)
 {
@@ -90,33 +87,6 @@ std::string CjkFontResources(const std::string& strEncoding, const std::string& 
            "/FontDescriptor << /Type /FontDescriptor /FontName /STSong-Light /Flags 4 "
            "/FontBBox [0 -120 1000 880] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >> "
            ">>] >> >> >>";
-}
-
-std::vector<std::string> PageLines(IQEVCore* pCore, int nPage, std::vector<QEVRect>* pBoxes)
-{
-    std::vector<std::string> texts;
-    IQEVPageNode* pRoot = nullptr;
-    if (pCore->GetPageNode(nPage, &pRoot) != QEV_OK || !pRoot)
-        return texts;
-    std::function<void(IQEVPageNode*)> walk = [&](IQEVPageNode* pNode) {
-        IQEVPageNodeIterator* pIt = nullptr;
-        if (pNode->GetChildren(&pIt) != QEV_OK || !pIt)
-            return;
-        while (pIt->HasNext()) {
-            IQEVPageNode* pChild = nullptr;
-            if (pIt->Next(&pChild) != QEV_OK || !pChild)
-                break;
-            if (pChild->GetType() == CONTENT_TEXTLINE) {
-                texts.push_back(kobhost::Utf16ToUtf8(pChild->GetText()));
-                if (pBoxes)
-                    pBoxes->push_back(*pChild->GetBBox());
-            } else if (pChild->GetType() & (CONTENT_BODY | CONTENT_DECO)) {
-                walk(pChild);
-            }
-        }
-    };
-    walk(pRoot);
-    return texts;
 }
 
 CTempFolder::CTempFolder()

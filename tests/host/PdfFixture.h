@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "kob.h"
-
 class CPdfBuilder {
 public:
     // A new object; returns its number (1, 2, ...).
@@ -41,11 +39,6 @@ std::string FontResources(const std::string& strMore = std::string());
 // every glyph 1000 units wide, with this encoding CMap and character
 // collection ("Adobe", the ordering given).
 std::string CjkFontResources(const std::string& strEncoding, const std::string& strOrdering);
-
-// The text lines of a page analysed by the core, in the order the page holds
-// them (under the Body and the Decoration once those are made): their texts
-// in UTF-8 and, when pBoxes is given, their boxes.
-std::vector<std::string> PageLines(IQEVCore* pCore, int nPage, std::vector<QEVRect>* pBoxes = nullptr);
 
 // A unique, empty folder for one test, removed with its files at exit of
 // the test's scope.

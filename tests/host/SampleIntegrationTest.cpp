@@ -14,6 +14,7 @@
 #include "kob.h"
 #include "kob/Options.h"
 #include "pdf/PdfSource.h"
+#include "support/NodeLines.h"
 
 namespace {
 
@@ -108,10 +109,12 @@ TEST_F(SampleRun, TextLinesInReadingOrderColumnsApart)
     const int nPage = 2;
     int nCode = m_pCore->AnalyzePage(nPage, nullptr);
     ASSERT_EQ(QEV_OK, nCode);
+    std::vector<std::string> texts;
     std::vector<QEVRect> boxes;
-    std::vector<std::string> texts = PageLines(m_pCore, nPage, &boxes);
-    for (std::string& strText : texts)
-        strText = WithoutSpaces(strText);
+    for (const NodeLine& line : NodeLines(m_pCore, nPage)) {
+        texts.push_back(WithoutSpaces(kobhost::Utf16ToUtf8(line.strText.c_str())));
+        boxes.push_back(line.box);
+    }
     ASSERT_GT(texts.size(), 40u);
 
     auto find = [&](const std::string& strLine) {

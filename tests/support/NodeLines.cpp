@@ -1,0 +1,27 @@
+#include "support/NodeLines.h"
+
+#include <functional>
+
+std::vector<NodeLine> NodeLines(IQEVCore* pCore, int nPage)
+{
+    std::vector<NodeLine> lines;
+    IQEVPageNode* pRoot = nullptr;
+    if (pCore->GetPageNode(nPage, &pRoot) != QEV_OK || !pRoot)
+        return lines;
+    std::function<void(IQEVPageNode*)> walk = [&](IQEVPageNode* pNode) {
+        IQEVPageNodeIterator* pIt = nullptr;
+        if (pNode->GetChildren(&pIt) != QEV_OK || !pIt)
+            return;
+        while (pIt->HasNext()) {
+            IQEVPageNode* pChild = nullptr;
+            if (pIt->Next(&pChild) != QEV_OK || !pChild)
+                break;
+            if (pChild->GetType() == CONTENT_TEXTLINE)
+                lines.push_back(NodeLine{pChild->GetText(), *pChild->GetBBox()});
+            else if (pChild->GetType() & (CONTENT_BODY | CONTENT_DECO))
+                walk(pChild);
+        }
+    };
+    walk(pRoot);
+    return lines;
+}
