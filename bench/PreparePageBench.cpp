@@ -1,6 +1,6 @@
 // Page preparation of dense synthetic pages: read direction, whitespace
 // cover, regions, region rectangles and text lines, as the page store runs
-// them the first time a page's text is needed. The page is rebuilt from the
+// them the first time a page's text is needed; and the read direction alone. The page is rebuilt from the
 // source outside the timed part of each iteration. Run:
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOB_BUILD_BENCH=ON
 //   cmake --build build-bench --target kob_bench_preparepage && build-bench/bench/kob_bench_preparepage
@@ -34,6 +34,27 @@ void PreparePage(benchmark::State& state, const FakePage& page)
     CQEVFontTable::Release();
 }
 
+// The read direction alone, the first step of preparation.
+void DecideReadDirection(benchmark::State& state, const FakePage& page)
+{
+    CQEVPageStore::Release();
+    CQEVFontTable::Release();
+    CFakeSource source({page});
+    CQEVPageStore* pStore = CQEVPageStore::Instance();
+    pStore->SetSource(&source);
+    pStore->Open();
+    for (auto _ : state) {
+        state.PauseTiming();
+        pStore->UnloadPage(1);
+        pStore->EnsureLoaded(1);
+        state.ResumeTiming();
+        if (pStore->PrepareReadDirection(1) != QEV_OK)
+            state.SkipWithError("read direction failed");
+    }
+    CQEVPageStore::Release();
+    CQEVFontTable::Release();
+}
+
 void BM_PrepareOneColumn4000(benchmark::State& state)
 {
     static const FakePage page = OneColumnPage();
@@ -47,5 +68,12 @@ void BM_PrepareTwoColumns6000(benchmark::State& state)
     PreparePage(state, page);
 }
 BENCHMARK(BM_PrepareTwoColumns6000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDirectionOneColumn4000(benchmark::State& state)
+{
+    static const FakePage page = OneColumnPage();
+    DecideReadDirection(state, page);
+}
+BENCHMARK(BM_ReadDirectionOneColumn4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <new>
 #include <stdexcept>
 
-#include "model/PageModel.h"
 #include "algo/RadixSort.h"
+#include "algo/RectIndex.h"
+#include "model/PageContent.h"
+#include "model/PageModel.h"
 #include "store/ProxyPage.h"
 
 namespace {
@@ -31,6 +33,11 @@ struct SweepEvent {
 
 const double kEps = 1e-6;
 
+// A neighbour search reaches this factor beyond its limit, so that a
+// neighbour at the limit lies clear inside it, where the index tests it
+// fastest (what lies beyond the limit is a neighbour all the same).
+const double kSearchMargin = 1.01;
+
 }  // namespace
 
 CQEVReadDirectionAnalyzer::CQEVReadDirectionAnalyzer()
@@ -39,6 +46,7 @@ CQEVReadDirectionAnalyzer::CQEVReadDirectionAnalyzer()
       m_nDefault(0),
       m_bInitialised(false),
       m_bDetect(true),
+      m_nVotes{0, 0},
       m_dVariance{0.0, 0.0}
 {
 }
@@ -68,6 +76,8 @@ int CQEVReadDirectionAnalyzer::AnalyzePage(CQEVProxyPage* pPage)
     }
     m_pPage = pPage;
     m_charBoxes.clear();
+    m_charSizes.clear();
+    m_nVotes[0] = m_nVotes[1] = 0;
     m_profile[0].clear();
     m_profile[1].clear();
     m_dVariance[0] = m_dVariance[1] = 0.0;
@@ -85,10 +95,15 @@ int CQEVReadDirectionAnalyzer::AnalyzePage(CQEVProxyPage* pPage)
     } else {
         try {
             CollectBoxes();
-            for (int nAxis = 0; nAxis < 2; ++nAxis) {
-                BuildProfile(nAxis);
-                NormalizeProfile(nAxis);
-                ComputeVariance(nAxis);
+            nCode = Vote();
+            if (nCode != QEV_OK)
+                return nCode;
+            if (!VoteDecides()) {
+                for (int nAxis = 0; nAxis < 2; ++nAxis) {
+                    BuildProfile(nAxis);
+                    NormalizeProfile(nAxis);
+                    ComputeVariance(nAxis);
+                }
             }
         } catch (const std::bad_alloc&) {
             return QEV_E_OUTOFMEMORY;
@@ -118,7 +133,124 @@ void CQEVReadDirectionAnalyzer::CollectBoxes()
         if (box.top < box.bottom)
             std::swap(box.top, box.bottom);
         m_charBoxes.push_back(box);
+        const FontStyle* pFont = static_cast<const CQEVPageChar*>(obj.pContent)->GetFont();
+        const double dFontSize = pFont ? pFont->dSize : 0.0;
+        m_charSizes.push_back(dFontSize > 0.0 ? dFontSize : box.top - box.bottom);
     }
+}
+
+// The neighbour vote. Only characters with extent both ways and a positive
+// size take part (a box without height has no row, one without width no
+// column); the index holds their centres as points. The reach is bounded
+// by the box too (m_dMaxSizeToBox), so that a nonsense font size cannot make
+// every search cover the page.
+int CQEVReadDirectionAnalyzer::Vote()
+{
+    m_nVotes[0] = m_nVotes[1] = 0;
+    const size_t nBoxes = m_charBoxes.size();
+    std::vector<int> voters;
+    voters.reserve(nBoxes);
+    CRectIndex index(static_cast<int>(nBoxes));
+    for (size_t i = 0; i < nBoxes; ++i) {
+        const QEVRect& box = m_charBoxes[i];
+        if (!(box.right > box.left && box.top > box.bottom && m_charSizes[i] > 0.0))
+            continue;
+        const double x = 0.5 * (box.left + box.right), y = 0.5 * (box.bottom + box.top);
+        const QEVRect centre(x, y, x, y);
+        index.Insert(&centre, static_cast<int>(i));
+        voters.push_back(static_cast<int>(i));
+    }
+    const int nCode = index.Build();
+    if (nCode != QEV_OK)
+        return nCode;
+
+    // Thin queries along a character's row and its column find every
+    // neighbour that the bands admit (a band reaches at most half the
+    // character's own height or width to either side) and few others. They
+    // reach no farther than needed: the characters just before and after in
+    // the source's order are most often neighbours in the line and bound the
+    // nearest distance that way; a neighbour across farther than that bound
+    // / m_dNearer cannot change the vote, so when there is none, the vote is
+    // cast without searching along the line.
+    const CQEVReadDirectionParams& p = m_params;
+    std::vector<int> near;
+    for (size_t m = 0; m < voters.size(); ++m) {
+        const int i = voters[m];
+        const QEVRect& a = m_charBoxes[static_cast<size_t>(i)];
+        const double x = 0.5 * (a.left + a.right), y = 0.5 * (a.bottom + a.top);
+        const double dReach = p.m_dReach * std::min(m_charSizes[static_cast<size_t>(i)],
+                                                    p.m_dMaxSizeToBox * std::max(a.right - a.left, a.top - a.bottom));
+        // The nearest neighbour in the band within dLimit (or a little
+        // beyond), HUGE_VAL without one.
+        auto nearest = [&](bool bRow, double dLimit) {
+            const double dAlong = kSearchMargin * dLimit;
+            const double dAcross = p.m_dBand * (bRow ? a.top - a.bottom : a.right - a.left);
+            const QEVRect search = bRow ? QEVRect(x - dAlong, y + dAcross, x + dAlong, y - dAcross)
+                                        : QEVRect(x - dAcross, y + dAlong, x + dAcross, y - dAlong);
+            return NearestInBand(index, i, search, bRow, dReach, &near);
+        };
+        double dRowBound = HUGE_VAL, dColumnBound = HUGE_VAL;
+        for (size_t n : {m - 1, m + 1}) {     // (m - 1 wraps past the end for the first)
+            if (n >= voters.size())
+                continue;
+            dRowBound = std::min(dRowBound, BandDistance(i, voters[n], true, dReach));
+            dColumnBound = std::min(dColumnBound, BandDistance(i, voters[n], false, dReach));
+        }
+        // The way with the nearer known neighbour first: across it, then,
+        // only where that could change the vote, along it.
+        const bool bRowFirst = dRowBound <= dColumnBound;
+        const double dFirstBound = bRowFirst ? dRowBound : dColumnBound;
+        const double dOtherBound = bRowFirst ? dColumnBound : dRowBound;
+        const double dOther = nearest(!bRowFirst, std::min({dReach, dOtherBound, dFirstBound / p.m_dNearer}));
+        double dFirst = dFirstBound;
+        if (dOther < HUGE_VAL || dFirstBound == HUGE_VAL)
+            dFirst = nearest(bRowFirst, std::min({dReach, dFirstBound, dOther / p.m_dNearer}));
+        const double dRow = bRowFirst ? dFirst : dOther, dColumn = bRowFirst ? dOther : dFirst;
+        if (dRow < p.m_dNearer * dColumn)
+            ++m_nVotes[0];
+        else if (dColumn < p.m_dNearer * dRow)
+            ++m_nVotes[1];
+    }
+    return QEV_OK;
+}
+
+double CQEVReadDirectionAnalyzer::BandDistance(int i, int j, bool bRow, double dReach) const
+{
+    const CQEVReadDirectionParams& p = m_params;
+    const double dSize = m_charSizes[static_cast<size_t>(i)], dOther = m_charSizes[static_cast<size_t>(j)];
+    if (j == i || std::fabs(dOther - dSize) > p.m_dSameSize * std::max(dOther, dSize))
+        return HUGE_VAL;
+    const QEVRect& a = m_charBoxes[static_cast<size_t>(i)];
+    const QEVRect& b = m_charBoxes[static_cast<size_t>(j)];
+    const double dx = std::fabs(0.5 * (b.left + b.right) - 0.5 * (a.left + a.right));
+    const double dy = std::fabs(0.5 * (b.bottom + b.top) - 0.5 * (a.bottom + a.top));
+    if (dx > dReach || dy > dReach)
+        return HUGE_VAL;
+    const bool bInRow = dy < p.m_dBand * std::min(a.top - a.bottom, b.top - b.bottom);
+    const bool bInColumn = dx < p.m_dBand * std::min(a.right - a.left, b.right - b.left);
+    if (bInRow == bInColumn)
+        return HUGE_VAL;   // neither, or both: the same place, no neighbour
+    if (bRow)
+        return bInRow ? dx : HUGE_VAL;
+    return bInColumn ? dy : HUGE_VAL;
+}
+
+double CQEVReadDirectionAnalyzer::NearestInBand(const CRectIndex& index, int i, const QEVRect& search, bool bRow,
+                                                double dReach, std::vector<int>* pNear) const
+{
+    double dNearest = HUGE_VAL;
+    pNear->clear();
+    index.Query(&search, pNear);
+    for (int j : *pNear)
+        dNearest = std::min(dNearest, BandDistance(i, j, bRow, dReach));
+    return dNearest;
+}
+
+bool CQEVReadDirectionAnalyzer::VoteDecides() const
+{
+    const double dFactor = m_params.m_dVoteDominance;
+    return (m_nVotes[0] > 0 && m_nVotes[0] >= dFactor * m_nVotes[1]) ||
+           (m_nVotes[1] > 0 && m_nVotes[1] >= dFactor * m_nVotes[0]);
 }
 
 // The coverage profile: a sweep over the begin and end edges of the boxes
@@ -217,12 +349,16 @@ void CQEVReadDirectionAnalyzer::Decide()
 {
     if (!m_pPage)
         return;
-    const double dFactor = m_params.m_dDominance;
     int nDirection = m_nDefault;
-    // A NaN variance fails both comparisons and leaves the default.
-    if (dFactor * m_dVariance[0] <= m_dVariance[1])
-        nDirection = 0;
-    else if (dFactor * m_dVariance[1] <= m_dVariance[0])
-        nDirection = 2;
+    if (VoteDecides()) {
+        nDirection = m_nVotes[0] > m_nVotes[1] ? 0 : 2;
+    } else {
+        // A NaN variance fails both comparisons and leaves the default.
+        const double dFactor = m_params.m_dDominance;
+        if (dFactor * m_dVariance[0] <= m_dVariance[1])
+            nDirection = 0;
+        else if (dFactor * m_dVariance[1] <= m_dVariance[0])
+            nDirection = 2;
+    }
     m_pPage->SetReadDirection(nDirection);
 }
