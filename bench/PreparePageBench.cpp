@@ -13,7 +13,10 @@
 
 namespace {
 
-void PreparePage(benchmark::State& state, const FakePage& page)
+// Times one step of the store on the page (PreparePage, or only its first
+// step PrepareReadDirection), the page rebuilt from the source before each
+// run.
+void TimeStep(benchmark::State& state, const FakePage& page, int (CQEVPageStore::*pStep)(int))
 {
     CQEVPageStore::Release();
     CQEVFontTable::Release();
@@ -26,7 +29,7 @@ void PreparePage(benchmark::State& state, const FakePage& page)
         pStore->UnloadPage(1);
         pStore->EnsureLoaded(1);
         state.ResumeTiming();
-        if (pStore->PreparePage(1) != QEV_OK)
+        if ((pStore->*pStep)(1) != QEV_OK)
             state.SkipWithError("preparation failed");
     }
     state.counters["glyphs"] = static_cast<double>(page.glyphs.size());
@@ -34,45 +37,24 @@ void PreparePage(benchmark::State& state, const FakePage& page)
     CQEVFontTable::Release();
 }
 
-// The read direction alone, the first step of preparation.
-void DecideReadDirection(benchmark::State& state, const FakePage& page)
-{
-    CQEVPageStore::Release();
-    CQEVFontTable::Release();
-    CFakeSource source({page});
-    CQEVPageStore* pStore = CQEVPageStore::Instance();
-    pStore->SetSource(&source);
-    pStore->Open();
-    for (auto _ : state) {
-        state.PauseTiming();
-        pStore->UnloadPage(1);
-        pStore->EnsureLoaded(1);
-        state.ResumeTiming();
-        if (pStore->PrepareReadDirection(1) != QEV_OK)
-            state.SkipWithError("read direction failed");
-    }
-    CQEVPageStore::Release();
-    CQEVFontTable::Release();
-}
-
 void BM_PrepareOneColumn4000(benchmark::State& state)
 {
     static const FakePage page = OneColumnPage();
-    PreparePage(state, page);
+    TimeStep(state, page, &CQEVPageStore::PreparePage);
 }
 BENCHMARK(BM_PrepareOneColumn4000)->Unit(benchmark::kMillisecond);
 
 void BM_PrepareTwoColumns6000(benchmark::State& state)
 {
     static const FakePage page = TwoColumnPage();
-    PreparePage(state, page);
+    TimeStep(state, page, &CQEVPageStore::PreparePage);
 }
 BENCHMARK(BM_PrepareTwoColumns6000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadDirectionOneColumn4000(benchmark::State& state)
 {
     static const FakePage page = OneColumnPage();
-    DecideReadDirection(state, page);
+    TimeStep(state, page, &CQEVPageStore::PrepareReadDirection);
 }
 BENCHMARK(BM_ReadDirectionOneColumn4000)->Unit(benchmark::kMicrosecond);
 

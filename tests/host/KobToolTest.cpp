@@ -283,19 +283,12 @@ TEST(KobTool, MathMLExportsTheFormulasOnly)
 // and analyses every page.
 TEST(KobTool, TellsOnceThatPopplerLacksData)
 {
-    CPdfBuilder pdf;
-    const int nCatalog = pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.Add("<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>");
-    // Each page's content (objects 3 and 5), then the page (4 and 6), with a
-    // font whose CMap poppler does not have.
-    for (const char* szCMap : {"KobMissing-H", "KobMissingToo-H"}) {
-        const int nContent = pdf.AddStream("", "BT /F2 10 Tf 72 700 Td <4E2D6587> Tj ET");
-        pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " +
-                CjkFontResources(szCMap, "GB1") + " /Contents " + std::to_string(nContent) + " 0 R >>");
-    }
+    // Each page with a font whose CMap poppler does not have.
+    const std::string strContent = "BT /F2 10 Tf 72 700 Td <4E2D6587> Tj ET";
     CTempFolder folder;
     const std::string strPath = folder.File("cjk.pdf");
-    ASSERT_TRUE(WriteFileBytes(strPath, pdf.Build(nCatalog)));
+    ASSERT_TRUE(WriteFileBytes(strPath, PagesPdf({{strContent, CjkFontResources("KobMissing-H", "GB1")},
+                                                  {strContent, CjkFontResources("KobMissingToo-H", "GB1")}})));
     const ToolResult r = RunTool({"analyze", strPath});
     EXPECT_EQ(0, r.nExit) << r.strErr;
     EXPECT_EQ(1, CountLines(r.strErr)) << r.strErr;

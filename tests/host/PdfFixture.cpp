@@ -62,6 +62,23 @@ std::string OnePagePdf(const std::string& strContent, const std::string& strReso
     return pdf.Build(nCatalog, strTrailerExtra);
 }
 
+std::string PagesPdf(const std::vector<FixturePage>& pages)
+{
+    CPdfBuilder pdf;
+    const int nCatalog = pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    // Each page's content, then the page: objects 3 and 4, 5 and 6, ...
+    std::string strKids;
+    for (size_t k = 0; k < pages.size(); ++k)
+        strKids += std::to_string(4 + 2 * k) + " 0 R ";
+    pdf.Add("<< /Type /Pages /Kids [" + strKids + "] /Count " + std::to_string(pages.size()) + " >>");
+    for (const FixturePage& page : pages) {
+        const int nContent = pdf.AddStream("", page.strContent);
+        pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + page.strResources +
+                " /Contents " + std::to_string(nContent) + " 0 R >>");
+    }
+    return pdf.Build(nCatalog);
+}
+
 std::string FontResources(const std::string& strMore)
 {
     std::string strWidths;

@@ -34,6 +34,14 @@ std::string OnePagePdf(const std::string& strContent, const std::string& strReso
 // ideograph), and code 90 carries a glyph name that no Unicode table knows.
 std::string FontResources(const std::string& strMore = std::string());
 
+// A document of several pages, each given as its content and resources
+// (a 612 x 792 media box).
+struct FixturePage {
+    std::string strContent;
+    std::string strResources;
+};
+std::string PagesPdf(const std::vector<FixturePage>& pages);
+
 // The resources of a page with font /F2: a CID font that is not embedded
 // (no font file, as many Chinese and Japanese documents set their text),
 // every glyph 1000 units wide, with this encoding CMap and character

@@ -472,16 +472,24 @@ TEST(PdfSource, NonEmbeddedCjkFontMapsThroughPopplerData)
     EXPECT_TRUE(doc.source.GetMissingData().empty());
 }
 
-// What poppler says it lacks to map text is kept, each message once.
-TEST(PdfSource, MissingCMapIsReported)
+// What poppler says it lacks to map text is kept, each message once: the
+// second page loads the font again and poppler says the same again.
+TEST(PdfSource, MissingCMapIsReportedOnce)
 {
-    FixtureDoc doc(OnePagePdf("BT /F2 10 Tf 72 700 Td <4E2D> Tj ET BT /F2 12 Tf 72 600 Td <6587> Tj ET",
-                              CjkFontResources("KobMissing-H", "GB1")));
-    Dump(doc.source, 1);
+    const std::string strContent = "BT /F2 10 Tf 72 700 Td <4E2D6587> Tj ET";
+    const std::string strResources = CjkFontResources("KobMissing-H", "GB1");
+    CTempFolder folder;
+    const std::string strPath = folder.File("cjk.pdf");
+    ASSERT_TRUE(WriteFileBytes(strPath, PagesPdf({{strContent, strResources}, {strContent, strResources}})));
+    CPdfDocumentSource source;
+    ASSERT_EQ(CPdfDocumentSource::OPEN_OK, source.Open(strPath, nullptr));
+    Dump(source, 1);
     const std::vector<std::string> expected = {
         "Couldn't find 'KobMissing-H' CMap file for 'Adobe-GB1' collection",
         "Unknown CMap 'KobMissing-H' for character collection 'Adobe-GB1'"};
-    EXPECT_EQ(expected, doc.source.GetMissingData());
+    EXPECT_EQ(expected, source.GetMissingData());
+    Dump(source, 2);
+    EXPECT_EQ(expected, source.GetMissingData());
 }
 
 // ---------------------------------------------------------------------------

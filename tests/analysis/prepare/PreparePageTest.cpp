@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <functional>
 #include <random>
 
 #include "analysis/prepare/GeometricAnalyzer.h"
@@ -12,6 +11,7 @@
 #include "store/PageStore.h"
 #include "kob.h"
 #include "support/AllocFailure.h"
+#include "support/NodeLines.h"
 #include "support/PreparedPage.h"
 
 namespace {
@@ -315,25 +315,9 @@ TEST(PreparePagePublicTest, HostSeesTheLinesInReadingOrder)
     ASSERT_EQ(pCore->Open(&source), QEV_OK);
     ASSERT_EQ(pCore->Initialize(pStrategy), QEV_OK);
     ASSERT_EQ(pCore->AnalyzePage(1, nullptr), QEV_OK);
-    IQEVPageNode* pRoot = nullptr;
-    ASSERT_EQ(pCore->GetPageNode(1, &pRoot), QEV_OK);
-    ASSERT_NE(pRoot, nullptr);
     std::vector<std::wstring> texts;
-    std::function<void(IQEVPageNode*)> walk = [&](IQEVPageNode* pNode) {
-        IQEVPageNodeIterator* pIt = nullptr;
-        if (pNode->GetChildren(&pIt) != QEV_OK || !pIt)
-            return;
-        while (pIt->HasNext()) {
-            IQEVPageNode* pChild = nullptr;
-            if (pIt->Next(&pChild) != QEV_OK || !pChild)
-                break;
-            if (pChild->GetType() == CONTENT_TEXTLINE)
-                texts.push_back(pChild->GetText());
-            else if (pChild->GetType() & (CONTENT_BODY | CONTENT_DECO))
-                walk(pChild);
-        }
-    };
-    walk(pRoot);
+    for (const NodeLine& line : NodeLines(pCore, 1))
+        texts.push_back(line.strText);
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"alphaone", L"betatwo", L"gammathree", L"delta", L"epsilon",
                                                 L"zeta", L"etafour", L"thetafive", L"iotasix", L"kappa",
                                                 L"lambda", L"mu"}));
