@@ -72,6 +72,18 @@ std::string WithoutSpaces(std::string str)
     return str;
 }
 
+// The texts (UTF-8) and boxes of a page's lines, in the order the page
+// holds them.
+std::vector<std::string> PageLines(IQEVCore* pCore, int nPage, std::vector<QEVRect>* pBoxes)
+{
+    std::vector<std::string> texts;
+    for (const NodeLine& line : NodeLines(pCore, nPage)) {
+        texts.push_back(kobhost::Utf16ToUtf8(line.strText.c_str()));
+        pBoxes->push_back(line.box);
+    }
+    return texts;
+}
+
 // The core knows the sample has four pages.
 TEST_F(SampleRun, PageCountReachesTheCore)
 {
@@ -111,10 +123,8 @@ TEST_F(SampleRun, TextLinesInReadingOrderColumnsApart)
     ASSERT_EQ(QEV_OK, nCode);
     std::vector<std::string> texts;
     std::vector<QEVRect> boxes;
-    for (const NodeLine& line : NodeLines(m_pCore, nPage)) {
-        texts.push_back(WithoutSpaces(kobhost::Utf16ToUtf8(line.strText.c_str())));
-        boxes.push_back(line.box);
-    }
+    for (const std::string& strText : PageLines(m_pCore, nPage, &boxes))
+        texts.push_back(WithoutSpaces(strText));
     ASSERT_GT(texts.size(), 40u);
 
     auto find = [&](const std::string& strLine) {
