@@ -27,7 +27,7 @@ usage() {
 build=${KOB_FUZZ_BUILD:-build-fuzz}
 jobs=${KOB_FUZZ_JOBS:-1}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DKOB_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${KOB_JOBS:-$(nproc)}"
 
 if [ "$1" = "--seeds" ]; then
     rm -rf tests/fuzz/corpus
