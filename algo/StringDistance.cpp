@@ -46,6 +46,89 @@ int LcsLength(const wchar_t* a, int nLenA, const wchar_t* b, int nLenB, int* pOu
     return QEV_OK;
 }
 
+CLcsMatcher::CLcsMatcher() = default;
+
+void CLcsMatcher::ClearPattern()
+{
+    for (uint16_t nUnit : m_units)
+        m_rowOf[nUnit] = 0;
+    m_units.clear();
+    m_masks.clear();
+    m_nLen = 0;
+    m_nWords = 0;
+}
+
+int CLcsMatcher::SetPattern(const wchar_t* a, int nLen)
+{
+    if (nLen < 0 || (!a && nLen > 0))
+        return QEV_E_INVALIDARG;
+    try {
+        if (m_rowOf.empty())
+            m_rowOf.assign(size_t(1) << 16, 0);
+        ClearPattern();
+        const int nWords = (nLen + 63) / 64;
+        m_masks.assign(static_cast<size_t>(nWords), 0);  // row 0
+        for (int i = 0; i < nLen; ++i) {
+            const uint16_t nUnit = static_cast<uint16_t>(a[i]);
+            if (m_rowOf[nUnit] == 0) {
+                m_rowOf[nUnit] = static_cast<uint32_t>(m_masks.size() / static_cast<size_t>(nWords));
+                m_units.push_back(nUnit);
+                m_masks.resize(m_masks.size() + static_cast<size_t>(nWords), 0);
+            }
+            uint64_t* pRow = &m_masks[m_rowOf[nUnit] * static_cast<size_t>(nWords)];
+            pRow[i / 64] |= uint64_t(1) << (i % 64);
+        }
+        m_row.resize(static_cast<size_t>(nWords));
+        m_nLen = nLen;
+        m_nWords = nWords;
+    } catch (const std::bad_alloc&) {
+        ClearPattern();
+        return QEV_E_OUTOFMEMORY;
+    }
+    return QEV_OK;
+}
+
+int CLcsMatcher::Length(const wchar_t* b, int nLenB)
+{
+    if (m_nLen == 0 || !b || nLenB <= 0)
+        return 0;
+    const uint64_t nHigh = m_nLen % 64 ? (uint64_t(1) << (m_nLen % 64)) - 1 : ~uint64_t(0);
+    if (m_nWords == 1) {
+        uint64_t v = ~uint64_t(0);
+        for (int j = 0; j < nLenB; ++j) {
+            const uint32_t nRow = m_rowOf[static_cast<uint16_t>(b[j])];
+            if (nRow == 0)
+                continue;
+            const uint64_t m = m_masks[nRow];
+            v = (v + (v & m)) | (v & ~m);
+        }
+        return m_nLen - __builtin_popcountll(v & nHigh);
+    }
+    const size_t nWords = static_cast<size_t>(m_nWords);
+    uint64_t* v = m_row.data();
+    for (size_t w = 0; w < nWords; ++w)
+        v[w] = ~uint64_t(0);
+    for (int j = 0; j < nLenB; ++j) {
+        const uint32_t nRow = m_rowOf[static_cast<uint16_t>(b[j])];
+        if (nRow == 0)
+            continue;
+        const uint64_t* m = &m_masks[nRow * nWords];
+        uint64_t nCarry = 0;
+        for (size_t w = 0; w < nWords; ++w) {
+            const uint64_t u = v[w] & m[w];
+            const uint64_t s = v[w] + u;
+            const uint64_t t = s + nCarry;
+            nCarry = (s < u) | (t < s);
+            v[w] = t | (v[w] & ~m[w]);
+        }
+    }
+    int nOnes = 0;
+    for (size_t w = 0; w + 1 < nWords; ++w)
+        nOnes += __builtin_popcountll(v[w]);
+    nOnes += __builtin_popcountll(v[nWords - 1] & nHigh);
+    return m_nLen - nOnes;
+}
+
 int EditDistance(const wchar_t* a, int nLenA, const wchar_t* b, int nLenB, int* pOut)
 {
     if (!ValidArgs(a, nLenA, b, nLenB, pOut))

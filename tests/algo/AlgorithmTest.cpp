@@ -302,6 +302,47 @@ TEST(StringDistanceTest, AgreesWithFullTablesOnRandomStrings)
     }
 }
 
+// The bit-parallel matcher against LcsLength: few distinct units so that
+// matches repeat, surrogate halves and units that differ only above 16 bits,
+// patterns from empty to several words, one matcher reused for every pattern
+// (a unit left over from an earlier pattern would show).
+TEST(StringDistanceTest, MatcherAgreesWithLcsLength)
+{
+    const wchar_t kUnits[] = {L'a', L'b', L'c', L'.', static_cast<wchar_t>(0xD83D),
+                              static_cast<wchar_t>(0xDE00), static_cast<wchar_t>(0x1FFFF),
+                              static_cast<wchar_t>(0xFFFF)};
+    std::mt19937 rng(7);
+    CLcsMatcher matcher;
+    for (int nRound = 0; nRound < 400; ++nRound) {
+        const int nAlphabet = 2 + static_cast<int>(rng() % 7);
+        auto random = [&](size_t nMax) {
+            std::wstring s(rng() % (nMax + 1), L' ');
+            for (wchar_t& c : s)
+                c = kUnits[rng() % static_cast<unsigned>(nAlphabet)];
+            return s;
+        };
+        const std::wstring a = random(nRound % 4 == 0 ? 200 : 70), b = random(150);
+        ASSERT_EQ(matcher.SetPattern(a.data(), static_cast<int>(a.size())), QEV_OK);
+        EXPECT_EQ(matcher.Length(b.data(), static_cast<int>(b.size())), Lcs(a, b))
+            << a.size() << " against " << b.size();
+    }
+}
+
+TEST(StringDistanceTest, MatcherAtWordEdges)
+{
+    // All equal units: the LCS is the shorter length, at 63, 64, 65 and 128.
+    CLcsMatcher matcher;
+    for (int nLen : {1, 63, 64, 65, 127, 128, 129}) {
+        const std::wstring a(static_cast<size_t>(nLen), L'x');
+        ASSERT_EQ(matcher.SetPattern(a.data(), nLen), QEV_OK);
+        for (int nOther : {0, 1, 64, 130}) {
+            const std::wstring b(static_cast<size_t>(nOther), L'x');
+            EXPECT_EQ(matcher.Length(b.data(), nOther), std::min(nLen, nOther)) << nLen << " " << nOther;
+        }
+    }
+    EXPECT_EQ(matcher.SetPattern(nullptr, 3), QEV_E_INVALIDARG);
+}
+
 TEST(StringDistanceTest, BadArgumentsLeaveTheResultAlone)
 {
     int n = 77;
