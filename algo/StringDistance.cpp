@@ -95,11 +95,10 @@ int CLcsMatcher::Length(const wchar_t* b, int nLenB)
     const uint64_t nHigh = m_nLen % 64 ? (uint64_t(1) << (m_nLen % 64)) - 1 : ~uint64_t(0);
     if (m_nWords == 1) {
         uint64_t v = ~uint64_t(0);
+        // Without a branch: a unit the pattern lacks has the empty row 0,
+        // which leaves v as it is.
         for (int j = 0; j < nLenB; ++j) {
-            const uint32_t nRow = m_rowOf[static_cast<uint16_t>(b[j])];
-            if (nRow == 0)
-                continue;
-            const uint64_t m = m_masks[nRow];
+            const uint64_t m = m_masks[m_rowOf[static_cast<uint16_t>(b[j])]];
             v = (v + (v & m)) | (v & ~m);
         }
         return m_nLen - __builtin_popcountll(v & nHigh);
