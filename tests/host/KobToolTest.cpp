@@ -278,6 +278,33 @@ TEST(KobTool, MathMLExportsTheFormulasOnly)
     EXPECT_NE(std::string::npos, r.strOut.find("\n" + std::to_string(nFiles) + " export")) << r.strOut;
 }
 
+// The document-wide results go beside the exports as JSON that a real
+// parser reads: the PDF's own outline always, the contents entries and the
+// sections when their analyses run.
+TEST(KobTool, WritesTheStructureFiles)
+{
+    CTempFolder folder;
+    const ToolResult r = RunTool({"analyze", kSample, "--out", folder.Path(), "--switches", "toc,paragraph", "--quiet"});
+    EXPECT_EQ(0, r.nSignal);
+    auto jq = [&](const std::string& strFilter, const char* szFile) {
+        return std::system(("jq -e '" + strFilter + "' '" + folder.File(szFile) + "' > /dev/null").c_str());
+    };
+    EXPECT_EQ(0, jq("length == 7 and .[0] == {\"title\": \"Introduction\", \"level\": 1, \"page\": 2} and "
+                    ".[3] == {\"title\": \"Equations\", \"level\": 2, \"page\": 2} and .[6].page == 3",
+                    "outline.json"))
+        << ReadFileBytes(folder.File("outline.json"));
+    EXPECT_EQ(0, jq("type == \"array\"", "toc.json")) << ReadFileBytes(folder.File("toc.json"));
+    EXPECT_EQ(0, jq("type == \"array\"", "sections.json")) << ReadFileBytes(folder.File("sections.json"));
+
+    // Without the analyses, only the outline.
+    CTempFolder plain;
+    RunTool({"analyze", kSample, "--out", plain.Path(), "--quiet"});
+    struct stat st;
+    EXPECT_EQ(0, stat(plain.File("outline.json").c_str(), &st));
+    EXPECT_NE(0, stat(plain.File("toc.json").c_str(), &st));
+    EXPECT_NE(0, stat(plain.File("sections.json").c_str(), &st));
+}
+
 // Text that poppler cannot map without its data files is wrong, and only
 // poppler knows: the tool says so on standard error, once for the run,
 // and analyses every page.

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "PdfFixture.h"
@@ -537,6 +538,77 @@ TEST(PdfSource, BadFilesAreRefusedWithTheirReason)
     std::string strMessage;
     EXPECT_EQ(CPdfDocumentSource::OPEN_NOTFOUND, source.Open(folder.Path(), &strMessage));
     EXPECT_EQ("not a file", strMessage);
+}
+
+// ---------------------------------------------------------------------------
+// The outline
+// ---------------------------------------------------------------------------
+
+typedef std::vector<std::tuple<std::string, int, int> > OutlineRows;   // title, level, page
+
+OutlineRows Outline(CPdfDocumentSource& source)
+{
+    OutlineRows rows;
+    for (const PdfOutlineItem& item : source.GetOutline())
+        rows.emplace_back(kobhost::Utf16ToUtf8(item.strTitle.c_str()), item.nLevel, item.nPage);
+    return rows;
+}
+
+// Three pages and an outline whose items lead to them directly, by a name
+// of the name tree, by a name of the old destination dictionary (the file
+// has both), by a URI (no page) and by a name nobody defines (no page).
+std::string OutlinePdf()
+{
+    CPdfBuilder pdf;
+    const int nCatalog =
+        pdf.Add("<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R /Names << /Dests 12 0 R >> /Dests 13 0 R >>");
+    pdf.Add("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+    for (int i = 0; i < 3; ++i)
+        pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    pdf.Add("<< /Type /Outlines /First 7 0 R /Last 10 0 R /Count 5 >>");                          // 6
+    pdf.Add("<< /Title (Chapter One) /Parent 6 0 R /Next 8 0 R /First 11 0 R /Last 11 0 R /Count 1 "
+            "/Dest [4 0 R /XYZ 0 792 0] >>");                                                       // 7
+    pdf.Add("<< /Title (Chapter Two) /Parent 6 0 R /Prev 7 0 R /Next 9 0 R /A << /S /GoTo /D /two >> >>");
+    pdf.Add("<< /Title (Web) /Parent 6 0 R /Prev 8 0 R /Next 10 0 R /A << /S /URI /URI (http://example.org) >> >>");
+    pdf.Add("<< /Title <FEFF00C9006C00E8007600650020D83DDE00> /Parent 6 0 R /Prev 9 0 R /Dest /missing >>");  // 10
+    pdf.Add("<< /Title (Section) /Parent 7 0 R /Dest (sec) >>");                                     // 11
+    pdf.Add("<< /Names [(sec) [5 0 R /Fit]] >>");                                                   // 12
+    pdf.Add("<< /two [5 0 R /Fit] >>");                                                              // 13
+    return pdf.Build(nCatalog);
+}
+
+TEST(PdfSource, OutlineWithLevelsAndResolvedDestinations)
+{
+    FixtureDoc doc(OutlinePdf());
+    const OutlineRows expected = {
+        {"Chapter One", 1, 2}, {"Section", 2, 3}, {"Chapter Two", 1, 3}, {"Web", 1, 0},
+        {"\xC3\x89l\xC3\xA8ve \xF0\x9F\x98\x80", 1, 0},
+    };
+    EXPECT_EQ(Outline(doc.source), expected);
+    // Asked again, the same.
+    EXPECT_EQ(Outline(doc.source), expected);
+
+    FixtureDoc none(OnePagePdf("", FontResources()));
+    EXPECT_TRUE(none.source.GetOutline().empty());
+    CPdfDocumentSource closed;
+    EXPECT_TRUE(closed.GetOutline().empty());
+}
+
+TEST(PdfSource, OutlineLoopsEnd)
+{
+    // The first item's child list leads back to the item itself.
+    CPdfBuilder pdf;
+    const int nCatalog = pdf.Add("<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>");
+    pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    pdf.Add("<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 2 >>");
+    pdf.Add("<< /Title (A) /Parent 4 0 R /Next 6 0 R /First 5 0 R /Last 5 0 R /Count 1 /Dest [3 0 R /Fit] >>");
+    pdf.Add("<< /Title (B) /Parent 4 0 R /Prev 5 0 R /Next 5 0 R /Dest [3 0 R /Fit] >>");
+    FixtureDoc doc(pdf.Build(nCatalog));
+    const OutlineRows rows = Outline(doc.source);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), std::make_tuple(std::string("A"), 1, 1));
+    EXPECT_LE(rows.size(), 2u);
 }
 
 }  // namespace

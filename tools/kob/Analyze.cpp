@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ProgressBar.h"
+#include "StructureOutput.h"
 #include "common/Utf16.h"
 #include "kob.h"
 #include "pdf/PdfSource.h"
@@ -196,8 +197,10 @@ private:
     void TellMissingData();
     bool Export(int nPage, bool bLogical);
     bool ExportFormulas(int nPage);
-    void PrintContents();
-    void PrintSections();
+    bool PrintContents();
+    bool PrintSections();
+    bool WriteOutline();
+    bool WriteJson(const char* szName, const std::string& strJson);
     bool IsOn(const char* szSwitch) const;
 
     const AnalyzeOptions& m_options;
@@ -292,12 +295,14 @@ int CAnalyzeRun::Run()
         std::fprintf(m_pOut, "main fonts: Latin %s, non-Latin %s\n", DescribeFont(pCore->GetMainLatinFont()).c_str(),
                      DescribeFont(pCore->GetMainNonLatinFont()).c_str());
     if (IsOn("toc"))
-        PrintContents();
+        bAllOk = PrintContents() && bAllOk;
     if (IsOn("paragraph"))
-        PrintSections();
-    if (!m_options.strOutDir.empty())
+        bAllOk = PrintSections() && bAllOk;
+    if (!m_options.strOutDir.empty()) {
+        bAllOk = WriteOutline() && bAllOk;
         std::fprintf(m_pOut, "%d export%s written to %s\n", m_nExports, m_nExports == 1 ? "" : "s",
                      m_options.strOutDir.c_str());
+    }
 
     if (m_options.bTiming) {
         const double dTotal = Now() - dStart;
@@ -351,11 +356,11 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
             bOk = ExportFormulas(nPage) && bOk;
     }
     m_pProgress->Finish();
-    std::fprintf(m_pOut, "%5d %5s %9s  %-31s %6s %8s %7s %11s %5s %5s %10s %11s\n", nPage, Cell(nType).c_str(),
+    std::fprintf(m_pOut, "%5d %5s %9s  %-31s %6s %8s %7s %11s %5s %5s %10s %11s%s\n", nPage, Cell(nType).c_str(),
                  Cell(nDirection).c_str(), bBox ? FormatBox(box).c_str() : "-", Cell(nLines).c_str(),
                  Cell(nFigures).c_str(), Cell(nTables).c_str(), Cell(nParagraphs).c_str(),
                  Cell(split.nBodyLines).c_str(), Cell(split.nDecoLines).c_str(), Cell(split.nPathLines).c_str(),
-                 Cell(split.nPathCurves).c_str());
+                 Cell(split.nPathCurves).c_str(), nType == 2 ? "  contents" : "");
     if (m_options.bBlocks)
         PrintBlocks(nPage);
     std::fflush(m_pOut);
@@ -475,60 +480,63 @@ bool CAnalyzeRun::ExportFormulas(int nPage)
     }
 }
 
-void CAnalyzeRun::PrintContents()
+// The entries, then toc.json beside the exports.
+bool CAnalyzeRun::PrintContents()
 {
-    IQEVPageNode** ppNodes = nullptr;
-    int nCount = 0;
+    std::vector<TocEntryView> entries;
     int nCode = QEV_OK;
     try {
-        nCode = m_objects.pCore->GetTOCEntryNodes(&ppNodes, &nCount);
+        nCode = ReadTocEntries(m_objects.pCore, m_source.GetPageCount(), &entries);
     } catch (const std::exception& e) {
         Warn(std::string("the table of contents cannot be read: ") + e.what());
-        return;
+        return false;
     }
     if (nCode != QEV_OK) {
         Warn("the table of contents cannot be read (code " + std::to_string(nCode) + ")");
-        return;
+        return false;
     }
-    std::fprintf(m_pOut, "contents: %d %s\n", nCount, nCount == 1 ? "entry" : "entries");
-    for (int i = 0; i < nCount && ppNodes; ++i) {
-        IQEVPageNode* pNode = ppNodes[i];
-        if (!pNode)
-            continue;
-        const std::string strText = Utf16ToUtf8(pNode->GetText());
-        int nTarget = 0;
-        // The node kind follows from its type code; the interfaces carry no
-        // run-time type information across the library boundary.
-        if (pNode->GetType() == CONTENT_TOCENTRY)
-            nTarget = static_cast<IQEVPageTOCEntryNode*>(pNode)->GetDstPage();
-        std::fprintf(m_pOut, "  %s -> page %d\n", strText.c_str(), nTarget);
-    }
+    PrintTocEntries(m_pOut, entries);
+    return WriteJson("toc.json", TocJson(entries));
 }
 
-void CAnalyzeRun::PrintSections()
+// The sections, then sections.json beside the exports.
+bool CAnalyzeRun::PrintSections()
 {
-    IQEVSectionIterator* pIterator = nullptr;
+    std::vector<SectionView> sections;
     int nCode = QEV_OK;
     try {
         nCode = m_objects.pCore->AnalyzeSections();
         if (nCode == QEV_OK)
-            nCode = m_objects.pCore->GetSectionIterator(&pIterator);
+            nCode = ReadSections(m_objects.pCore, &sections);
     } catch (const std::exception& e) {
         Warn(std::string("the sections cannot be read: ") + e.what());
-        return;
+        return false;
     }
-    if (nCode != QEV_OK || !pIterator) {
+    if (nCode != QEV_OK) {
         Warn("the sections cannot be read (code " + std::to_string(nCode) + ")");
-        return;
+        return false;
     }
-    std::fprintf(m_pOut, "sections:\n");
-    while (pIterator->HasNext()) {
-        IQEVSection* pSection = nullptr;
-        if (pIterator->Next(&pSection) != QEV_OK || !pSection)
-            break;
-        std::fprintf(m_pOut, "  %*s%s (pages %d-%d)\n", 2 * (pSection->GetLevel() - 1), "",
-                     Utf16ToUtf8(pSection->GetName()).c_str(), pSection->GetStartPage(), pSection->GetEndPage());
+    PrintSectionList(m_pOut, sections);
+    return WriteJson("sections.json", SectionsJson(sections));
+}
+
+// The PDF's own outline, to set beside the entries and sections.
+bool CAnalyzeRun::WriteOutline()
+{
+    return WriteJson("outline.json", OutlineJson(m_source.GetOutline()));
+}
+
+// Writes one JSON file into the output folder, when there is one.
+bool CAnalyzeRun::WriteJson(const char* szName, const std::string& strJson)
+{
+    if (m_options.strOutDir.empty())
+        return true;
+    std::string strError;
+    if (!WriteTextFile(m_options.strOutDir + "/" + szName, strJson, &strError)) {
+        Warn(std::string("cannot write ") + szName + ": " + strError);
+        return false;
     }
+    return true;
 }
 
 }  // namespace

@@ -50,11 +50,14 @@
 #include <tuple>
 #include <vector>
 
+#include <poppler/Catalog.h>
 #include <poppler/Error.h>
 #include <poppler/ErrorCodes.h>
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
 #include <poppler/GlobalParams.h>
+#include <poppler/Link.h>
+#include <poppler/Outline.h>
 #include <poppler/OutputDev.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
@@ -663,6 +666,60 @@ private:
     std::vector<std::string>* m_pPrevious;
 };
 
+// The page an outline item's go-to action leads to, 0 for none: another
+// kind of action, a destination that names no page of the document, or a
+// name that the document does not define.
+int OutlinePage(PDFDoc* pDoc, const LinkAction* pAction)
+{
+    if (!pAction || !pAction->isOk() || pAction->getKind() != actionGoTo)
+        return 0;
+    const LinkGoTo* pGoTo = static_cast<const LinkGoTo*>(pAction);
+    std::unique_ptr<LinkDest> pNamed;
+    const LinkDest* pDest = pGoTo->getDest();
+    if (!pDest && pGoTo->getNamedDest()) {
+        const GooString* pName = pGoTo->getNamedDest();
+        pNamed = pDoc->findDest(pName);
+        // poppler gives up on a name of the name tree when the document
+        // also has the older destination dictionary: look in the tree.
+        Catalog* pCatalog = pDoc->getCatalog();
+        for (int i = 0; !pNamed && pCatalog && i < pCatalog->numDestNameTree(); ++i) {
+            const GooString* pEntry = pCatalog->getDestNameTreeName(i);
+            if (pEntry && pEntry->cmp(pName) == 0)
+                pNamed = pCatalog->getDestNameTreeDest(i);
+        }
+        pDest = pNamed.get();
+    }
+    if (!pDest || !pDest->isOk())
+        return 0;
+    const int nPage = pDest->isPageRef() ? pDoc->findPage(pDest->getPageRef()) : pDest->getPageNum();
+    return nPage >= 1 && nPage <= pDoc->getNumPages() ? nPage : 0;
+}
+
+// Deeper nesting than this is taken for a damaged file.
+const int kMaxOutlineDepth = 64;
+
+void CollectOutline(PDFDoc* pDoc, const std::vector<OutlineItem*>* pItems, int nLevel, std::set<int>* pSeen,
+                    std::vector<PdfOutlineItem>* pOut)
+{
+    if (!pItems || nLevel > kMaxOutlineDepth)
+        return;
+    for (OutlineItem* pItem : *pItems) {
+        // An item met twice closes a loop of the file's links.
+        if (!pItem || !pSeen->insert(pItem->getRefNum()).second)
+            continue;
+        PdfOutlineItem item;
+        for (int i = 0; i < pItem->getTitleLength(); ++i)
+            kobhost::AppendUtf16(item.strTitle, pItem->getTitle()[i]);
+        item.nLevel = nLevel;
+        item.nPage = OutlinePage(pDoc, pItem->getAction());
+        pOut->push_back(item);
+        if (pItem->hasKids()) {
+            pItem->open();
+            CollectOutline(pDoc, pItem->getKids(), nLevel + 1, pSeen, pOut);
+        }
+    }
+}
+
 bool ReadWindow(FILE* pFile, bool bTail, int nBytes, std::string* pOut)
 {
     if (bTail) {
@@ -836,6 +893,21 @@ void CPdfDocumentSource::ReleasePageObjects()
 double CPdfDocumentSource::GetSeconds() const
 {
     return m_pImpl->dSeconds;
+}
+
+std::vector<PdfOutlineItem> CPdfDocumentSource::GetOutline()
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<PdfOutlineItem> items;
+    if (!m_pImpl->pDoc)
+        return items;
+    Outline* pOutline = m_pImpl->pDoc->getOutline();
+    if (pOutline) {
+        std::set<int> seen;
+        CollectOutline(m_pImpl->pDoc.get(), pOutline->getItems(), 1, &seen, &items);
+    }
+    m_pImpl->dSeconds += Seconds(t0);
+    return items;
 }
 
 const std::vector<std::string>& CPdfDocumentSource::GetMissingData() const

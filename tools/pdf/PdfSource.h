@@ -15,6 +15,13 @@
 
 #include "QEVDocumentSource.h"
 
+// One item of a document's outline (the bookmarks a viewer lists).
+struct PdfOutlineItem {
+    std::wstring strTitle;  // UTF-16 units, as the library's strings
+    int nLevel;             // 1 for the top items, one more per nesting
+    int nPage;              // 1-based; 0 when the destination names no page of the document
+};
+
 class CPdfDocumentSource : public IQEVDocumentSource {
 public:
     // Why a file could not be opened.
@@ -46,6 +53,10 @@ public:
     // Wall-clock seconds spent inside the source's operations since Open:
     // the PDF parsing share of a run.
     double GetSeconds() const;
+    // The document's outline in reading order, each item before its
+    // children; empty without one. Destinations given by name are looked
+    // up in the document's name tree or dictionary.
+    std::vector<PdfOutlineItem> GetOutline();
     // What poppler said it lacks to map the text of the pages read so far
     // (a language pack, a CMap: the data of the poppler-data package), each
     // message once, in the order first met.
