@@ -280,21 +280,38 @@ TEST(KobTool, MathMLExportsTheFormulasOnly)
 
 // The document-wide results go beside the exports as JSON that a real
 // parser reads: the PDF's own outline always, the contents entries and the
-// sections when their analyses run.
+// sections when their analyses run. The sample's entries name the pages
+// and titles of its bookmarks.
 TEST(KobTool, WritesTheStructureFiles)
 {
     CTempFolder folder;
-    const ToolResult r = RunTool({"analyze", kSample, "--out", folder.Path(), "--switches", "toc,paragraph", "--quiet"});
-    EXPECT_EQ(0, r.nSignal);
+    const ToolResult r = RunTool({"analyze", kSample, "--out", folder.Path(), "--switches", "toc", "--quiet"});
+    EXPECT_EQ(0, r.nExit) << r.strErr;
+    EXPECT_NE(std::string::npos, r.strOut.find("    1     2 ")) << r.strOut;
+    EXPECT_NE(std::string::npos, r.strOut.find("  contents\n")) << r.strOut;
+    EXPECT_NE(std::string::npos, r.strOut.find("contents: 6 entries\n  page 1: 1Introduction [2] -> page 2: "))
+        << r.strOut;
     auto jq = [&](const std::string& strFilter, const char* szFile) {
-        return std::system(("jq -e '" + strFilter + "' '" + folder.File(szFile) + "' > /dev/null").c_str());
+        return std::system(("jq -e --slurpfile toc '" + folder.File("toc.json") + "' '" + strFilter + "' '" +
+                            folder.File(szFile) + "' > /dev/null").c_str());
     };
     EXPECT_EQ(0, jq("length == 7 and .[0] == {\"title\": \"Introduction\", \"level\": 1, \"page\": 2} and "
                     ".[3] == {\"title\": \"Equations\", \"level\": 2, \"page\": 2} and .[6].page == 3",
                     "outline.json"))
         << ReadFileBytes(folder.File("outline.json"));
-    EXPECT_EQ(0, jq("type == \"array\"", "toc.json")) << ReadFileBytes(folder.File("toc.json"));
-    EXPECT_EQ(0, jq("type == \"array\"", "sections.json")) << ReadFileBytes(folder.File("sections.json"));
+    // Every chapter of the outline has an entry with its page whose title
+    // holds the chapter's, case and blanks aside.
+    EXPECT_EQ(0, jq("def key: ascii_downcase | gsub(\"\\\\s\"; \"\"); "
+                    "map(select(.level == 1)) | length == 6 and all(.[]; . as $o | any($toc[0][]; "
+                    ".page == $o.page and .entry_page == 1 and .number == (.page | tostring) and "
+                    "(.title | key | contains($o.title | key))))",
+                    "outline.json"))
+        << ReadFileBytes(folder.File("toc.json"));
+
+    CTempFolder sections;
+    RunTool({"analyze", kSample, "--out", sections.Path(), "--switches", "toc,paragraph", "--quiet"});
+    EXPECT_EQ(0, std::system(("jq -e 'type == \"array\"' '" + sections.File("sections.json") + "' > /dev/null").c_str()))
+        << ReadFileBytes(sections.File("sections.json"));
 
     // Without the analyses, only the outline.
     CTempFolder plain;

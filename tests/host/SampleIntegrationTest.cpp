@@ -276,4 +276,85 @@ TEST_F(SampleRun, EquationsAsMathML)
         EXPECT_NE(std::string::npos, strXml.find(szPart)) << szPart << " in\n" << strXml;
 }
 
+// Records the sub-steps a stage announces and counts its steps; a stage is
+// done after 100 steps.
+class CSubStepProgress : public IQEVProgress {
+public:
+    void SetStages(int, const float*) override {}
+    void SetSubSteps(int nCount, const float* pWeights) override { weights.assign(pWeights, pWeights + nCount); }
+    void NextStage() override {}
+    void Step() override { ++nSteps; }
+    void Start() override {}
+    bool AllStagesDone() override { return true; }
+    bool IsStageDone() override { return nSteps >= 100; }
+
+    std::vector<float> weights;
+    int nSteps = 0;
+};
+
+// The contents page links each entry to its heading, as the PDF's own
+// outline does: the same pages, the headings' lines, page 1 a contents page,
+// each entry split around its leader dots.
+TEST_F(SampleRun, ContentsEntriesLinkToTheHeadings)
+{
+    IQEVStrategy* pStrategy = CreateStrategy();
+    ASSERT_NE(nullptr, pStrategy);
+    pStrategy->EnableTOC();
+    ASSERT_EQ(QEV_OK, m_pCore->Initialize(pStrategy));
+    DeleteStrategy(&pStrategy);
+    CSubStepProgress progress;
+    ASSERT_EQ(QEV_OK, m_pCore->RunTOCAnalysis(&progress));
+    EXPECT_EQ((std::vector<float>{10, 40, 10, 5, 5}), progress.weights);
+    EXPECT_EQ(100, progress.nSteps);    // the stage ends with all its steps
+    CSubStepProgress again;
+    ASSERT_EQ(QEV_OK, m_pCore->RunTOCAnalysis(&again));      // done once
+    EXPECT_TRUE(again.weights.empty());
+
+    std::vector<PdfOutlineItem> chapters;
+    for (const PdfOutlineItem& item : m_source.GetOutline())
+        if (item.nLevel == 1)
+            chapters.push_back(item);
+    ASSERT_EQ(6u, chapters.size());
+
+    IQEVTOCEntryIterator* pEntries = nullptr;
+    ASSERT_EQ(QEV_OK, m_pCore->GetTOCEntryIterator(&pEntries));
+    size_t nEntry = 0;
+    while (pEntries->HasNext()) {
+        IQEVPageNode* pNode = nullptr;
+        ASSERT_EQ(QEV_OK, pEntries->Next(&pNode));
+        ASSERT_EQ(static_cast<uint32_t>(CONTENT_TOCENTRY), pNode->GetType());
+        ASSERT_LT(nEntry, chapters.size());
+        IQEVPageTOCEntryNode* pEntry = static_cast<IQEVPageTOCEntryNode*>(pNode);
+        const PdfOutlineItem& chapter = chapters[nEntry];
+        const std::string strChapter = WithoutSpaces(kobhost::Utf16ToUtf8(chapter.strTitle.c_str()));
+        EXPECT_EQ(chapter.nPage, pEntry->GetDstPage()) << strChapter;
+        IQEVPageNode* pTarget = nullptr;
+        ASSERT_EQ(QEV_OK, pEntry->GetTarget(&pTarget));
+        EXPECT_EQ(std::to_string(nEntry + 1) + "." + strChapter,
+                  WithoutSpaces(kobhost::Utf16ToUtf8(pTarget->GetText())));
+
+        std::vector<int> itemTypes;
+        std::string strTitle;
+        IQEVPageNodeIterator* pItems = nullptr;
+        ASSERT_EQ(QEV_OK, pNode->GetChildren(&pItems));
+        while (pItems->HasNext()) {
+            IQEVPageNode* pItem = nullptr;
+            ASSERT_EQ(QEV_OK, pItems->Next(&pItem));
+            ASSERT_EQ(static_cast<uint32_t>(CONTENT_TOCITEM), pItem->GetType());
+            itemTypes.push_back(static_cast<IQEVPageTOCItemNode*>(pItem)->GetItemType());
+            if (itemTypes.size() == 1)
+                strTitle = WithoutSpaces(kobhost::Utf16ToUtf8(pItem->GetText()));
+        }
+        EXPECT_EQ((std::vector<int>{0, 1, 0}), itemTypes) << strChapter;
+        EXPECT_EQ(std::to_string(nEntry + 1) + strChapter, strTitle);
+        ++nEntry;
+    }
+    EXPECT_EQ(chapters.size(), nEntry);
+    int nType = 0;
+    ASSERT_EQ(QEV_OK, m_pCore->GetPageType(1, &nType));
+    EXPECT_EQ(2, nType);
+    ASSERT_EQ(QEV_OK, m_pCore->GetPageType(2, &nType));
+    EXPECT_EQ(3, nType);
+}
+
 }  // namespace
