@@ -354,6 +354,18 @@ int CQEVPageStore::GetPageModel(int nPage, CQEVPageModel** ppModel)
     return QEV_OK;
 }
 
+int LoadPageModel(int nPage, CQEVPageModel** ppModel)
+{
+    *ppModel = nullptr;
+    CQEVPageStore* pStore = CQEVPageStore::Current();
+    if (!pStore)
+        return QEV_E_NODOCUMENT;
+    int nCode = pStore->GetPageModel(nPage, ppModel);
+    if (nCode == QEV_OK && !*ppModel)
+        nCode = QEV_E_INVALIDARG;
+    return nCode;
+}
+
 int CQEVPageStore::GetStoredRecords(int nPage, CQEVPageRecords** ppRecords)
 {
     if (!ppRecords)

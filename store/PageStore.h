@@ -134,6 +134,11 @@ private:
     const void* m_pOwner;
 };
 
+// The open document's page, loaded, for the analyzers: QEV_E_NODOCUMENT
+// without a store, 2 for a page outside the document, else the load code;
+// *ppModel is null unless the result is 0.
+int LoadPageModel(int nPage, CQEVPageModel** ppModel);
+
 // Pins a page for the lifetime of the guard.
 class CQEVPagePin {
 public:

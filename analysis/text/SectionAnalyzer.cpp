@@ -50,19 +50,6 @@
 
 namespace {
 
-// The page's model, loaded; the load code when it cannot be loaded.
-int LoadModel(int nPage, CQEVPageModel** ppModel)
-{
-    *ppModel = nullptr;
-    CQEVPageStore* pStore = CQEVPageStore::Current();
-    if (!pStore)
-        return QEV_E_NODOCUMENT;
-    int nCode = pStore->GetPageModel(nPage, ppModel);
-    if (nCode == QEV_OK && !*ppModel)
-        nCode = QEV_E_INVALIDARG;
-    return nCode;
-}
-
 // The page's paragraphs, depth first below the root.
 CQEVPageObjEnumerator Paragraphs(CQEVPageModel* pModel)
 {
@@ -130,7 +117,7 @@ int CQEVSectionAnalyzer::CollectSizes(std::vector<double>* pSizes)
 {
     for (int nPage = 1; nPage <= m_nPageCount; ++nPage) {
         CQEVPageModel* pModel = nullptr;
-        int nCode = LoadModel(nPage, &pModel);
+        int nCode = LoadPageModel(nPage, &pModel);
         if (nCode != QEV_OK)
             return nCode;
         CQEVPageObjEnumerator chars =
@@ -190,7 +177,7 @@ int CQEVSectionAnalyzer::RunPages()
         // A page whose analysis failed contributes the headings it has.
         m_pCore->AnalyzePage(nPage, nullptr);
         CQEVPageModel* pModel = nullptr;
-        nCode = LoadModel(nPage, &pModel);
+        nCode = LoadPageModel(nPage, &pModel);
         if (nCode != QEV_OK)
             return nCode;
         AnalysePage(nPage, pModel);
@@ -229,7 +216,7 @@ int CQEVSectionAnalyzer::BuildSections()
     ClearSections();
     for (const auto& page : m_headings) {
         CQEVPageModel* pModel = nullptr;
-        int nCode = LoadModel(page.first, &pModel);
+        int nCode = LoadPageModel(page.first, &pModel);
         if (nCode != QEV_OK)
             return nCode;
         for (int nHandle : page.second) {
@@ -283,7 +270,7 @@ void CQEVSectionAnalyzer::FillSections()
 bool CQEVSectionAnalyzer::IsFirstOnPage(CQEVSection* pSection)
 {
     CQEVPageModel* pModel = nullptr;
-    if (LoadModel(pSection->GetStartPage(), &pModel) != QEV_OK)
+    if (LoadPageModel(pSection->GetStartPage(), &pModel) != QEV_OK)
         return false;
     CQEVPageObjEnumerator paras = Paragraphs(pModel);
     if (!paras.MoveNext())
@@ -296,7 +283,7 @@ bool CQEVSectionAnalyzer::IsFirstOnPage(CQEVSection* pSection)
 int CQEVSectionAnalyzer::ParaBefore(int nPage, int nObject)
 {
     CQEVPageModel* pModel = nullptr;
-    if (LoadModel(nPage, &pModel) != QEV_OK)
+    if (LoadPageModel(nPage, &pModel) != QEV_OK)
         return 0;
     int nLast = 0;  // the root's handle: never a paragraph, so "none"
     CQEVPageObjEnumerator paras = Paragraphs(pModel);
@@ -316,7 +303,7 @@ std::wstring CQEVSectionAnalyzer::EndText(int nPage, int nObject)
     if (nPara == 0)
         return std::wstring();
     CQEVPageModel* pModel = nullptr;
-    if (LoadModel(nPage, &pModel) != QEV_OK)
+    if (LoadPageModel(nPage, &pModel) != QEV_OK)
         return std::wstring();
     const CQEVPagePara* pPara = ParaAt(pModel, nPara);
     return pPara ? std::wstring(pPara->GetText()) : std::wstring();

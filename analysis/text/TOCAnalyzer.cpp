@@ -113,31 +113,16 @@ wchar_t FindMostFrequent(const std::map<uint16_t, int>& counts)
 
 namespace {
 
-// The page's model, loaded; the store's code when it cannot be.
-int LoadPage(int nPage, CQEVPageModel** ppModel)
-{
-    *ppModel = nullptr;
-    CQEVPageStore* pStore = CQEVPageStore::Current();
-    if (!pStore)
-        return QEV_E_NODOCUMENT;
-    CQEVProxyPage* pProxy = nullptr;
-    int nCode = pStore->GetPage(nPage, &pProxy);
-    if (nCode != QEV_OK)
-        return nCode;
-    *ppModel = pProxy->Resolve(&nCode);
-    return *ppModel ? QEV_OK : nCode;
-}
-
 // The page loaded with its text lines built.
 int LoadPreparedPage(int nPage, CQEVPageModel** ppModel)
 {
-    int nCode = LoadPage(nPage, ppModel);
+    int nCode = LoadPageModel(nPage, ppModel);
     if (nCode != QEV_OK || ((*ppModel)->GetStatus() & PAGESTATUS_TEXTSTRUCTURE))
         return nCode;
     nCode = CQEVPageStore::Current()->PreparePage(nPage);
     if (nCode != QEV_OK)
         return nCode;
-    return LoadPage(nPage, ppModel);
+    return LoadPageModel(nPage, ppModel);
 }
 
 // The page's text lines below the root, depth first, each refreshed; their
@@ -265,7 +250,7 @@ int CQEVTOCAnalyzer::CollectBodyLines()
     std::vector<int> lines;
     for (int nPage = 1; nPage <= m_nPageCount; ++nPage) {
         CQEVPageModel* pModel = nullptr;
-        int nCode = LoadPage(nPage, &pModel);
+        int nCode = LoadPageModel(nPage, &pModel);
         if (nCode != QEV_OK)
             return nCode;
         if (!(pModel->GetStatus() & PAGESTATUS_TYPEPAGEBOX) && m_pTypePage) {
@@ -516,7 +501,7 @@ int CQEVTOCAnalyzer::DetectLeader(const CQEVTOCTargets& targets)
     for (const auto& target : targets) {
         const CQEVTOCLine& candidate = m_candidates[static_cast<size_t>(target.first)];
         CQEVPageModel* pModel = nullptr;
-        int nCode = LoadPage(candidate.nPage, &pModel);
+        int nCode = LoadPageModel(candidate.nPage, &pModel);
         if (nCode != QEV_OK)
             return nCode;
         const std::wstring strText = pModel->GetContent(candidate.nHandle)->GetText();
@@ -536,7 +521,7 @@ int CQEVTOCAnalyzer::BuildEntry(const CQEVTOCLine& candidate, const CQEVTOCLine&
                                 const CQEVRegex& leader)
 {
     CQEVPageModel* pModel = nullptr;
-    int nCode = LoadPage(candidate.nPage, &pModel);
+    int nCode = LoadPageModel(candidate.nPage, &pModel);
     if (nCode != QEV_OK)
         return nCode;
     CQEVPagePin pin(CQEVPageStore::Current(), candidate.nPage);
