@@ -204,7 +204,7 @@ TEST(KobTool, AnalyzesTheSampleRowByRow)
     EXPECT_EQ(0, r.nSignal);
     EXPECT_EQ(0, r.nExit) << r.strErr;
     EXPECT_EQ("", r.strErr);
-    EXPECT_NE(std::string::npos, r.strOut.find("sample.pdf: 4 pages; pages 1-4; switches: mainfont,typepage"))
+    EXPECT_NE(std::string::npos, r.strOut.find("sample.pdf: 4 pages; pages 1-4; switches: mainfont,typepage,toc\n"))
         << r.strOut;
     const std::vector<int> lines = LinesPerRow(r.strOut);
     ASSERT_EQ(4u, lines.size()) << r.strOut;
@@ -289,20 +289,20 @@ TEST(KobTool, WritesTheStructureFiles)
     EXPECT_EQ(0, r.nExit) << r.strErr;
     EXPECT_NE(std::string::npos, r.strOut.find("    1     2 ")) << r.strOut;
     EXPECT_NE(std::string::npos, r.strOut.find("  contents\n")) << r.strOut;
-    EXPECT_NE(std::string::npos, r.strOut.find("contents: 6 entries\n  page 1: 1Introduction [2] -> page 2: "))
+    EXPECT_NE(std::string::npos, r.strOut.find("contents: 7 entries\n  page 1: 1Introduction [2] -> page 2: "))
         << r.strOut;
     auto jq = [&](const std::string& strFilter, const char* szFile) {
         return std::system(("jq -e --slurpfile toc '" + folder.File("toc.json") + "' '" + strFilter + "' '" +
                             folder.File(szFile) + "' > /dev/null").c_str());
     };
-    EXPECT_EQ(0, jq("length == 7 and .[0] == {\"title\": \"Introduction\", \"level\": 1, \"page\": 2} and "
-                    ".[3] == {\"title\": \"Equations\", \"level\": 2, \"page\": 2} and .[6].page == 3",
+    EXPECT_EQ(0, jq("length == 8 and .[0] == {\"title\": \"Introduction\", \"level\": 1, \"page\": 2} and "
+                    ".[3] == {\"title\": \"Equations\", \"level\": 2, \"page\": 2} and .[7].page == 4",
                     "outline.json"))
         << ReadFileBytes(folder.File("outline.json"));
     // Every chapter of the outline has an entry with its page whose title
     // holds the chapter's, case and blanks aside.
     EXPECT_EQ(0, jq("def key: ascii_downcase | gsub(\"\\\\s\"; \"\"); "
-                    "map(select(.level == 1)) | length == 6 and all(.[]; . as $o | any($toc[0][]; "
+                    "map(select(.level == 1)) | length == 7 and all(.[]; . as $o | any($toc[0][]; "
                     ".page == $o.page and .entry_page == 1 and .number == (.page | tostring) and "
                     "(.title | key | contains($o.title | key))))",
                     "outline.json"))
@@ -315,7 +315,7 @@ TEST(KobTool, WritesTheStructureFiles)
 
     // Without the analyses, only the outline.
     CTempFolder plain;
-    RunTool({"analyze", kSample, "--out", plain.Path(), "--quiet"});
+    RunTool({"analyze", kSample, "--out", plain.Path(), "--switches", "typepage", "--quiet"});
     struct stat st;
     EXPECT_EQ(0, stat(plain.File("outline.json").c_str(), &st));
     EXPECT_NE(0, stat(plain.File("toc.json").c_str(), &st));

@@ -314,7 +314,7 @@ TEST_F(SampleRun, ContentsEntriesLinkToTheHeadings)
     for (const PdfOutlineItem& item : m_source.GetOutline())
         if (item.nLevel == 1)
             chapters.push_back(item);
-    ASSERT_EQ(6u, chapters.size());
+    ASSERT_EQ(7u, chapters.size());
 
     IQEVTOCEntryIterator* pEntries = nullptr;
     ASSERT_EQ(QEV_OK, m_pCore->GetTOCEntryIterator(&pEntries));

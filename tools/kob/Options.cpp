@@ -26,7 +26,7 @@ const std::vector<SwitchInfo>& Switches()
          [](IQEVStrategy* p) { p->EnableParagraph(); }, [](IQEVStrategy* p) { return p->IsParagraphEnabled(); },
          SWITCH_NOTBUILT},
         {"toc", "table of contents (+ type page)", [](IQEVStrategy* p) { p->EnableTOC(); },
-         [](IQEVStrategy* p) { return p->IsTOCEnabled(); }, SWITCH_NOTBUILT},
+         [](IQEVStrategy* p) { return p->IsTOCEnabled(); }, SWITCH_DEFAULT},
         {"formula", "formula detection (+ type page)", [](IQEVStrategy* p) { p->EnableFormula(); },
          [](IQEVStrategy* p) { return p->IsFormulaEnabled(); }, SWITCH_NOTBUILT},
         {"formulasamples", "formula feature samples (+ type page)",
