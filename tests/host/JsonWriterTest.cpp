@@ -7,6 +7,7 @@
 
 #include "PdfFixture.h"
 #include "kob/JsonWriter.h"
+#include "kob/StructureOutput.h"
 
 namespace {
 
@@ -52,6 +53,45 @@ TEST(JsonWriter, ArraysParseBack)
     EXPECT_EQ(0, std::system(strCheck.c_str())) << ReadFileBytes(strPath);
     EXPECT_FALSE(kobhost::WriteTextFile(folder.File("missing/records.json"), "[]", &strError));
     EXPECT_FALSE(strError.empty());
+}
+
+// The three files of the tool, with the keys they share, read back by jq.
+TEST(JsonWriter, StructureFilesParseBack)
+{
+    kobhost::TocEntryView entry;
+    entry.nEntryPage = 1;
+    entry.strTitle = L"1 Intro \"quoted\"";
+    entry.strNumber = L"2";
+    entry.nTargetPage = 2;
+    entry.strTargetText = L"1. Intro";
+    kobhost::SectionView section;
+    section.strTitle = L"1. Intro";
+    section.nLevel = 1;
+    section.nStartPage = 2;
+    section.nEndPage = 3;
+    section.strEndText = L"The end.\n";
+    const PdfOutlineItem items[] = {{L"Intro", 1, 2}, {L"Nowhere", 2, 0}};
+    CTempFolder folder;
+    std::string strError;
+    struct File {
+        const char* szName;
+        std::string strJson;
+        const char* szCheck;
+    } files[] = {
+        {"toc.json", kobhost::TocJson({entry}),
+         ".[0] == {\"title\": \"1 Intro \\\"quoted\\\"\", \"page\": 2, \"entry_page\": 1, \"number\": \"2\", "
+         "\"target_text\": \"1. Intro\"}"},
+        {"sections.json", kobhost::SectionsJson({section}),
+         ".[0] == {\"title\": \"1. Intro\", \"level\": 1, \"page\": 2, \"end_page\": 3, \"end_text\": \"The end.\\n\"}"},
+        {"outline.json", kobhost::OutlineJson({items[0], items[1]}),
+         ".[0] == {\"title\": \"Intro\", \"level\": 1, \"page\": 2} and .[1].page == null and length == 2"},
+        {"empty.json", kobhost::SectionsJson({}), "length == 0"},
+    };
+    for (const File& f : files) {
+        ASSERT_TRUE(kobhost::WriteTextFile(folder.File(f.szName), f.strJson, &strError)) << strError;
+        const std::string strCommand = std::string("jq -e '") + f.szCheck + "' '" + folder.File(f.szName) + "' > /dev/null";
+        EXPECT_EQ(0, std::system(strCommand.c_str())) << f.szName << ":\n" << f.strJson;
+    }
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ TEST(KobTool, AnalyzesTheSampleRowByRow)
     ASSERT_EQ(4u, lines.size()) << r.strOut;
     for (int n : lines)
         EXPECT_GT(n, 0) << r.strOut;
-    EXPECT_NE(std::string::npos, r.strOut.find(" body  deco  pathlines  pathcurves\n")) << r.strOut;
+    EXPECT_NE(std::string::npos, r.strOut.find(" body  deco  pathlines  pathcurves  contents\n")) << r.strOut;
     EXPECT_NE(std::string::npos, r.strOut.find("\nmain fonts: Latin Times-Roman 10.0, non-Latin Times-Roman 10.0\n"))
         << r.strOut;
     EXPECT_NE(std::string::npos, r.strOut.find("time: ")) << r.strOut;
@@ -279,16 +279,17 @@ TEST(KobTool, MathMLExportsTheFormulasOnly)
 }
 
 // The document-wide results go beside the exports as JSON that a real
-// parser reads: the PDF's own outline always, the contents entries and the
-// sections when their analyses run. The sample's entries name the pages
-// and titles of its bookmarks.
+// parser reads: the PDF's own outline always, the contents entries when
+// their analysis runs. The sample's entries name the pages and titles of its
+// bookmarks, and its first page is marked as the contents page.
 TEST(KobTool, WritesTheStructureFiles)
 {
     CTempFolder folder;
     const ToolResult r = RunTool({"analyze", kSample, "--out", folder.Path(), "--switches", "toc", "--quiet"});
     EXPECT_EQ(0, r.nExit) << r.strErr;
-    EXPECT_NE(std::string::npos, r.strOut.find("    1     2 ")) << r.strOut;
-    EXPECT_NE(std::string::npos, r.strOut.find("  contents\n")) << r.strOut;
+    EXPECT_NE(std::string::npos, r.strOut.find("\n    1     2 ")) << r.strOut;
+    EXPECT_NE(std::string::npos, r.strOut.find(" yes\n    2     3 ")) << r.strOut;
+    EXPECT_EQ(r.strOut.find(" yes\n"), r.strOut.rfind(" yes\n")) << r.strOut;
     EXPECT_NE(std::string::npos, r.strOut.find("contents: 7 entries\n  page 1: 1Introduction [2] -> page 2: "))
         << r.strOut;
     auto jq = [&](const std::string& strFilter, const char* szFile) {
@@ -307,11 +308,6 @@ TEST(KobTool, WritesTheStructureFiles)
                     "(.title | key | contains($o.title | key))))",
                     "outline.json"))
         << ReadFileBytes(folder.File("toc.json"));
-
-    CTempFolder sections;
-    RunTool({"analyze", kSample, "--out", sections.Path(), "--switches", "toc,paragraph", "--quiet"});
-    EXPECT_EQ(0, std::system(("jq -e 'type == \"array\"' '" + sections.File("sections.json") + "' > /dev/null").c_str()))
-        << ReadFileBytes(sections.File("sections.json"));
 
     // Without the analyses, only the outline.
     CTempFolder plain;

@@ -279,8 +279,9 @@ int CAnalyzeRun::Run()
             strSwitches += (strSwitches.empty() ? "" : ",") + std::string(s.szName);
     std::fprintf(m_pOut, "%s: %d %s; pages %d-%d; switches: %s\n", strFile.c_str(), nPages,
                  nPages == 1 ? "page" : "pages", nFirst, nLast, strSwitches.empty() ? "none" : strSwitches.c_str());
-    std::fprintf(m_pOut, "%5s %5s %9s  %-31s %6s %8s %7s %11s %5s %5s %10s %11s\n", "page", "type", "direction",
-                 "type-page box", "lines", "figures", "tables", "paragraphs", "body", "deco", "pathlines", "pathcurves");
+    std::fprintf(m_pOut, "%5s %5s %9s  %-31s %6s %8s %7s %11s %5s %5s %10s %11s %9s\n", "page", "type", "direction",
+                 "type-page box", "lines", "figures", "tables", "paragraphs", "body", "deco", "pathlines", "pathcurves",
+                 "contents");
     std::fflush(m_pOut);
 
     const bool bDraw = !m_options.bQuiet && isatty(fileno(m_pErr));
@@ -356,11 +357,11 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
             bOk = ExportFormulas(nPage) && bOk;
     }
     m_pProgress->Finish();
-    std::fprintf(m_pOut, "%5d %5s %9s  %-31s %6s %8s %7s %11s %5s %5s %10s %11s%s\n", nPage, Cell(nType).c_str(),
+    std::fprintf(m_pOut, "%5d %5s %9s  %-31s %6s %8s %7s %11s %5s %5s %10s %11s %9s\n", nPage, Cell(nType).c_str(),
                  Cell(nDirection).c_str(), bBox ? FormatBox(box).c_str() : "-", Cell(nLines).c_str(),
                  Cell(nFigures).c_str(), Cell(nTables).c_str(), Cell(nParagraphs).c_str(),
                  Cell(split.nBodyLines).c_str(), Cell(split.nDecoLines).c_str(), Cell(split.nPathLines).c_str(),
-                 Cell(split.nPathCurves).c_str(), nType == 2 ? "  contents" : "");
+                 Cell(split.nPathCurves).c_str(), nType == 2 ? "yes" : "no");
     if (m_options.bBlocks)
         PrintBlocks(nPage);
     std::fflush(m_pOut);
