@@ -414,6 +414,16 @@ TEST_F(TOCAnalyzerTest, AnyLeaderSplitsAndALeadingRunHasNoTitle)
     EXPECT_EQ(entries[2].items, (std::vector<std::pair<int, std::wstring> >{{1, L"^^^^^^"}, {0, L"Results 4"}}));
 }
 
+TEST_F(TOCAnalyzerTest, AnEntryEndingInItsLeaderKeepsAnEmptyNumberItem)
+{
+    OpenBook({L"Introduction ........ 2", L"Appendix ........"}, {L"Introduction", L"Appendix"});
+    ASSERT_EQ(m_pAnalyzer->Analyze(nullptr), QEV_OK);
+    const std::vector<EntryView> entries = Entries(1);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].items,
+              (std::vector<std::pair<int, std::wstring> >{{0, L"Appendix "}, {1, L"........"}, {0, L""}}));
+}
+
 TEST_F(TOCAnalyzerTest, ABackslashLeaderSplits)
 {
     OpenBook({L"Introduction \\\\\\\\ 2", L"Methods \\\\\\\\ 3"}, {L"Introduction", L"Methods"});
