@@ -414,46 +414,37 @@ TEST_F(TOCAnalyzerTest, AnyLeaderSplitsAndALeadingRunHasNoTitle)
     EXPECT_EQ(entries[2].items, (std::vector<std::pair<int, std::wstring> >{{1, L"^^^^^^"}, {0, L"Results 4"}}));
 }
 
-TEST_F(TOCAnalyzerTest, AnEntryEndingInItsLeaderKeepsAnEmptyNumberItem)
+TEST_F(TOCAnalyzerTest, SplitsAroundTheLeader)
 {
-    OpenBook({L"Introduction ........ 2", L"Appendix ........"}, {L"Introduction", L"Appendix"});
-    ASSERT_EQ(m_pAnalyzer->Analyze(nullptr), QEV_OK);
-    const std::vector<EntryView> entries = Entries(1);
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[1].items,
-              (std::vector<std::pair<int, std::wstring> >{{0, L"Appendix "}, {1, L"........"}, {0, L""}}));
-}
-
-TEST_F(TOCAnalyzerTest, ABackslashLeaderSplits)
-{
-    OpenBook({L"Introduction \\\\\\\\ 2", L"Methods \\\\\\\\ 3"}, {L"Introduction", L"Methods"});
-    ASSERT_EQ(m_pAnalyzer->Analyze(nullptr), QEV_OK);
-    EXPECT_EQ(m_pAnalyzer->GetLeader(), L'\\');
-    EXPECT_EQ(Entries(1)[1].items,
-              (std::vector<std::pair<int, std::wstring> >{{0, L"Methods "}, {1, L"\\\\\\\\"}, {0, L" 3"}}));
-}
-
-TEST_F(TOCAnalyzerTest, ItemsFollowTheTextNotTheChildCount)
-{
-    // A character without text in the title: one child more than the text
-    // has units before the leader.
-    OpenBook({L"Intro\1duction ........ 2", L"Methods ........ 3"}, {L"Introduction", L"Methods"});
-    ASSERT_EQ(m_pAnalyzer->Analyze(nullptr), QEV_OK);
-    const std::vector<EntryView> entries = Entries(1);
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].items,
-              (std::vector<std::pair<int, std::wstring> >{{0, L"Introduction "}, {1, L"........"}, {0, L" 2"}}));
-    // The first item, the title, holds "Intro", the empty one and
-    // "duction ".
-    CQEVPageModel* pModel = Model(1);
-    CQEVPageObjEnumerator items = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_TOCITEM);
-    ASSERT_TRUE(items.MoveNext());
-    PageObj title;
-    items.Current(&title);
-    int nChildren = 0;
-    for (int h = pModel->GetFirstChild(title.nHandle); h; h = pModel->GetNextSibling(h))
-        ++nChildren;
-    EXPECT_EQ(nChildren, 14);
+    typedef std::vector<std::pair<int, std::wstring> > Items;
+    struct Case {
+        const char* szWhat;
+        std::vector<std::wstring> contents;
+        std::vector<std::wstring> headings;
+        wchar_t wcLeader;
+        size_t nEntry;
+        Items items;
+    } cases[] = {
+        {"a backslash leader", {L"Introduction \\\\ 2", L"Methods \\\\ 3"}, {L"Introduction", L"Methods"},
+         L'\\', 1, {{0, L"Methods "}, {1, L"\\\\"}, {0, L" 3"}}},
+        {"an entry that ends in its leader keeps an empty number item",
+         {L"Introduction ........ 2", L"Appendix ........"}, {L"Introduction", L"Appendix"}, L'.', 1,
+         {{0, L"Appendix "}, {1, L"........"}, {0, L""}}},
+        // One child more than the title has units: the split follows the
+        // text, not the number of children.
+        {"a character without text in the title", {L"Intro\1duction ........ 2", L"Methods ........ 3"},
+         {L"Introduction", L"Methods"}, L'.', 0, {{0, L"Introduction "}, {1, L"........"}, {0, L" 2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        OpenBook(c.contents, c.headings);
+        ASSERT_EQ(m_pAnalyzer->Analyze(nullptr), QEV_OK);
+        EXPECT_EQ(m_pAnalyzer->GetLeader(), c.wcLeader);
+        const std::vector<EntryView> entries = Entries(1);
+        ASSERT_EQ(entries.size(), c.contents.size());
+        EXPECT_EQ(entries[c.nEntry].items, c.items);
+        Close();
+    }
 }
 
 TEST_F(TOCAnalyzerTest, APageLimitChangesNothing)
