@@ -19,8 +19,16 @@ struct CQEVTypePageParams {
 };
 
 // New-paragraph thresholds: factors of the page main font's size, by index.
+// The paragraph analysis reads the indices named here; the paragraph groups
+// read others.
 struct CQEVNewParaParams {
     static constexpr int kCount = 31;
+    static constexpr int kOverrun = 9;          // a line reaching this far past a block's end starts a new one
+    static constexpr int kShortLine = 10;       // a last line ending this far before the block's end is short
+    static constexpr int kOutdent = 11;         // a line may start this far before the block's start
+    static constexpr int kIndent = 12;          // ... or this far after it
+    static constexpr int kFirstLineIndent = 14; // a first line starting this far in is indented
+    static constexpr int kFigureRoom = 29;      // free room below this is "close" to a figure (vertical: second metric)
     double m_dValues[kCount] = {0.5, 4.0, 1.7, 4.0, 3.0, 2.0, 1.5, 1.0, 0.5, 3.0, 2.0,
                                 3.0, 1.5, 1.0, 1.0, 1.5, 0.5, 2.0, 50.0, 1.5, 2.0, 2.0,
                                 1.0, 10.0, 3.0, 5.0, 5.0, 5.0, 1.5, 3.0, 0.8};

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,7 +194,8 @@ private:
         std::fprintf(m_pErr, "kob: %s\n", strMessage.c_str());
     }
     bool AnalyzeOnePage(int nPage);
-    void PrintBlocks(int nPage);
+    void WalkBlocks(int nPage, bool bPrint);
+    void PrintParagraphCounts();
     void TellMissingData();
     bool Export(int nPage, bool bLogical);
     bool ExportFormulas(int nPage);
@@ -213,6 +215,8 @@ private:
     double m_dExportSeconds = 0.0;    // inside the exports, likewise
     int m_nExports = 0;
     bool m_bToldMissingData = false;
+    std::map<int, int> m_paraTypes;     // paragraphs by ParaType, list items left out
+    std::map<int, int> m_itemLevels;    // list items (ParaType 8) by IndentLevel
 };
 
 bool CAnalyzeRun::IsOn(const char* szSwitch) const
@@ -295,6 +299,8 @@ int CAnalyzeRun::Run()
     if (m_objects.pStrategy->IsMainFontEnabled())
         std::fprintf(m_pOut, "main fonts: Latin %s, non-Latin %s\n", DescribeFont(pCore->GetMainLatinFont()).c_str(),
                      DescribeFont(pCore->GetMainNonLatinFont()).c_str());
+    if (IsOn("paragraph"))
+        PrintParagraphCounts();
     if (IsOn("toc"))
         bAllOk = PrintContents() && bAllOk;
     if (IsOn("paragraph"))
@@ -362,15 +368,16 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
                  Cell(nFigures).c_str(), Cell(nTables).c_str(), Cell(nParagraphs).c_str(),
                  Cell(split.nBodyLines).c_str(), Cell(split.nDecoLines).c_str(), Cell(split.nPathLines).c_str(),
                  Cell(split.nPathCurves).c_str(), nType == 2 ? "yes" : "no");
-    if (m_options.bBlocks)
-        PrintBlocks(nPage);
+    if (m_options.bBlocks || IsOn("paragraph"))
+        WalkBlocks(nPage, m_options.bBlocks);
     std::fflush(m_pOut);
     return bOk;
 }
 
 // The Body's figures, tables and paragraphs, in the order the reading order
-// left them: one line each with kind, box and the start of the text.
-void CAnalyzeRun::PrintBlocks(int nPage)
+// left them: counted by paragraph type and list level, and with bPrint one
+// line each with kind, type, box and the start of the text.
+void CAnalyzeRun::WalkBlocks(int nPage, bool bPrint)
 {
     IQEVPageNode* pRoot = nullptr;
     IQEVPageNodeIterator* pTop = nullptr;
@@ -389,20 +396,54 @@ void CAnalyzeRun::PrintBlocks(int nPage)
                 IQEVPageNode* pBlock = nullptr;
                 if (pBlocks->Next(&pBlock) != QEV_OK || !pBlock)
                     break;
-                const char* szKind = pBlock->GetType() == CONTENT_COMPIMAGE ? "figure"
-                                     : pBlock->GetType() == CONTENT_TABLE   ? "table"
-                                     : pBlock->GetType() == CONTENT_PARA    ? "paragraph"
-                                                                            : nullptr;
-                if (!szKind)
+                // The node kind follows from its type code.
+                std::string strKind, strType;
+                if (pBlock->GetType() == CONTENT_PARA) {
+                    IQEVPageParaNode* pPara = static_cast<IQEVPageParaNode*>(pBlock);
+                    const int nType = pPara->GetParaType();
+                    if (nType == 8) {
+                        ++m_itemLevels[pPara->GetIndentLevel()];
+                        strKind = "list item";
+                        strType = "level " + std::to_string(pPara->GetIndentLevel());
+                    } else {
+                        ++m_paraTypes[nType];
+                        strKind = "paragraph";
+                        strType = "type " + std::to_string(nType);
+                    }
+                } else if (pBlock->GetType() == CONTENT_COMPIMAGE) {
+                    strKind = "figure";
+                    strType = "image " + std::to_string(static_cast<IQEVPageCompImageNode*>(pBlock)->GetImageType());
+                } else if (pBlock->GetType() == CONTENT_TABLE) {
+                    strKind = "table";
+                } else {
                     continue;
-                std::fprintf(m_pOut, "      %-9s %-31s %s\n", szKind, FormatBox(*pBlock->GetBBox()).c_str(),
-                             TextStart(pBlock->GetText(), 60).c_str());
+                }
+                if (bPrint)
+                    std::fprintf(m_pOut, "      %-9s %-8s %-31s %s\n", strKind.c_str(), strType.c_str(),
+                                 FormatBox(*pBlock->GetBBox()).c_str(), TextStart(pBlock->GetText(), 60).c_str());
             }
             return;
         }
     } catch (const std::exception& e) {
         Warn("page " + std::to_string(nPage) + ": the blocks cannot be read: " + e.what());
     }
+}
+
+// "paragraphs: 12 (type 0: 5, type 4: 7); list items: 3 (level 1: 2, level 2: 1)"
+void CAnalyzeRun::PrintParagraphCounts()
+{
+    auto counts = [](const std::map<int, int>& by, const char* szWhat) {
+        int nAll = 0;
+        std::string str;
+        for (const auto& entry : by) {
+            nAll += entry.second;
+            str += std::string(str.empty() ? "" : ", ") + szWhat + " " + std::to_string(entry.first) + ": " +
+                   std::to_string(entry.second);
+        }
+        return std::to_string(nAll) + (str.empty() ? "" : " (" + str + ")");
+    };
+    std::fprintf(m_pOut, "paragraphs: %s; list items: %s\n", counts(m_paraTypes, "type").c_str(),
+                 counts(m_itemLevels, "level").c_str());
 }
 
 // Once a run: the text that poppler could not map without its data files

@@ -255,8 +255,10 @@ std::string UsageText()
         "  --pages-in-memory N    keep at most N pages in memory, swap the others\n"
         "  --temp DIR             folder for the swap files (default: $TMPDIR or /tmp)\n"
         "  --switches LIST        analyses to run, comma-separated, or 'all' or 'none'\n"
-        "  --blocks               after each page's row, its figures, tables and\n"
-        "                         paragraphs in reading order: kind, box, text\n"
+        "  --blocks               after each page's row, its figures, tables,\n"
+        "                         paragraphs and list items in reading order: kind,\n"
+        "                         paragraph type, list level or figure placement,\n"
+        "                         box, text\n"
         "  --timing               print where the time went (PDF parsing, analysis)\n"
         "  --quiet                no progress bar\n"
         "\n";
