@@ -133,10 +133,15 @@ void CQEVStyleTally::Add(const FontStyle* pStyle, size_t nCount)
 {
     if (!pStyle)
         return;
-    auto found = m_index.emplace(pStyle, m_counts.size());
-    if (found.second)
-        m_counts.emplace_back(pStyle, 0);
-    m_counts[found.first->second].second += nCount;
+    if (m_nLast >= m_counts.size() || m_counts[m_nLast].first != pStyle) {
+        auto it = m_index.find(pStyle);
+        if (it == m_index.end()) {
+            it = m_index.emplace(pStyle, m_counts.size()).first;
+            m_counts.emplace_back(pStyle, 0);
+        }
+        m_nLast = it->second;
+    }
+    m_counts[m_nLast].second += nCount;
 }
 
 const FontStyle* CQEVStyleTally::GetMostFrequentFirstMet() const
@@ -156,6 +161,7 @@ void CQEVStyleTally::Clear()
 {
     m_counts.clear();
     m_index.clear();
+    m_nLast = 0;
 }
 
 const FontStyle* CQEVStyleTally::GetMostFrequent() const

@@ -84,6 +84,7 @@ public:
 private:
     std::vector<std::pair<const FontStyle*, size_t> > m_counts;    // in the order first met
     std::unordered_map<const FontStyle*, size_t> m_index;           // style -> entry
+    size_t m_nLast = 0;     // the entry added to last: neighbouring characters mostly share it
 };
 
 #endif

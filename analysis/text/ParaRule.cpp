@@ -17,18 +17,8 @@ void CQEVStyleCount::AddChar(const CQEVPageChar* pChar)
 {
     const bool bLatin = IsLatinChar(pChar->GetText());
     ++(bLatin ? m_nLatin : m_nNonLatin);
-    const FontStyle* pStyle = pChar->GetFont();
-    if (!pStyle)
-        return;
-    // A block has a handful of styles, and neighbours mostly share theirs:
-    // a search from the back finds the last one added first.
-    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
-        if (it->pStyle == pStyle) {
-            ++(bLatin ? it->nLatin : it->nNonLatin);
-            return;
-        }
-    }
-    m_entries.push_back(Entry{pStyle, bLatin ? 0 : 1, bLatin ? 1 : 0});
+    m_tallies[bLatin ? COUNT_LATIN : COUNT_NONLATIN].Add(pChar->GetFont());
+    m_tallies[COUNT_ALL].Add(pChar->GetFont());
 }
 
 void CQEVStyleCount::AddNode(const CQEVPageModel* pModel, int nHandle)
@@ -53,16 +43,7 @@ long CQEVStyleCount::GetCount(int nMode) const
 
 const FontStyle* CQEVStyleCount::GetMost(int nMode) const
 {
-    const FontStyle* pBest = nullptr;
-    long nBest = 0;
-    for (const Entry& e : m_entries) {
-        const long n = nMode == COUNT_NONLATIN ? e.nNonLatin : nMode == COUNT_LATIN ? e.nLatin : e.nNonLatin + e.nLatin;
-        if (n > nBest || (n == nBest && n > 0 && e.pStyle->nId < pBest->nId)) {
-            pBest = e.pStyle;
-            nBest = n;
-        }
-    }
-    return pBest;
+    return m_tallies[nMode == COUNT_NONLATIN || nMode == COUNT_LATIN ? nMode : COUNT_ALL].GetMostFrequent();
 }
 
 // ---------------------------------------------------------------------------

@@ -36,6 +36,7 @@
 #include "QEVTypes.h"
 #include "analysis/AnalysisParams.h"
 #include "model/ContentTree.h"
+#include "model/FontTable.h"
 
 class CQEVPageModel;
 class CQEVPageChar;
@@ -68,12 +69,7 @@ public:
     const FontStyle* GetScriptStyle() const { return GetMost(GetScriptMode() == 1 ? COUNT_NONLATIN : COUNT_LATIN); }
 
 private:
-    struct Entry {
-        const FontStyle* pStyle;
-        long nNonLatin;
-        long nLatin;
-    };
-    std::vector<Entry> m_entries;
+    CQEVStyleTally m_tallies[3];        // by mode
     long m_nNonLatin = 0;
     long m_nLatin = 0;
 };

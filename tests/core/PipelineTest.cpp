@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Core.h"
+#include "model/PageContent.h"
 #include "model/PageModel.h"
 #include "store/PageStore.h"
 #include "core/Strategy.h"
@@ -358,4 +359,42 @@ TEST(PipelineTest, ChangingAPageReportsArgumentAndLoadErrors)
     EXPECT_EQ(p.core.SetTypePageBox(2, &box), QEV_E_SOURCE);
     EXPECT_EQ(p.core.SetReadDirection(2, 1), QEV_E_SOURCE);
     EXPECT_EQ(p.TakeLog(), "");
+}
+
+TEST(PipelineTest, TheParagraphStageBuildsParagraphsAndRunsAgainAfterANewBox)
+{
+    // Two paragraphs of two lines and a list item; the figure stage answers
+    // for itself, the paragraph stage and the reading order do the work.
+    std::vector<FakePage> pages(1);
+    pages[0].glyphs = GlyphsFromText({L"    A first paragraph that runs over", L"two lines.", L"",
+                                      L"1. an item", L"", L"    Another paragraph over", L"two lines."},
+                                     72, 700);
+    CFakeSource source(pages);
+    Pipeline p(&source, [](CQEVStrategy& s) { s.EnableParagraph(); });
+    p.script.PassThrough(QEVSTAGE_PARAGRAPH);
+    p.script.PassThrough(QEVSTAGE_READINGORDER);
+    auto paragraphs = [](CQEVPageModel* pModel) {
+        std::vector<std::wstring> texts;
+        CQEVPageObjEnumerator objects = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_PARA);
+        while (objects.MoveNext()) {
+            PageObj obj;
+            objects.Current(&obj);
+            const int nType = static_cast<CQEVPagePara*>(obj.pContent)->GetParaType();
+            texts.push_back(std::to_wstring(nType) + L":" + obj.pContent->GetText());
+        }
+        return texts;
+    };
+    const std::vector<std::wstring> expected{L"0:Afirstparagraphthatrunsovertwolines.", L"8:1.anitem",
+                                             L"0:Anotherparagraphovertwolines."};
+    ASSERT_EQ(p.core.AnalyzePage(1, nullptr), QEV_OK);
+    EXPECT_EQ(paragraphs(Model(1)), expected);
+    EXPECT_TRUE(Model(1)->GetStatus() & PAGESTATUS_LISTITEM);
+    EXPECT_TRUE(Model(1)->GetStatus() & PAGESTATUS_PARAGRAPH);
+
+    // The re-run leaves the list items first; the next analysis orders them.
+    const QEVRect box(50, 750, 550, 40);
+    ASSERT_EQ(p.core.SetTypePageBox(1, &box), QEV_OK);
+    EXPECT_EQ(paragraphs(Model(1)), (std::vector<std::wstring>{expected[1], expected[0], expected[2]}));
+    ASSERT_EQ(p.core.AnalyzePage(1, nullptr), QEV_OK);
+    EXPECT_EQ(paragraphs(Model(1)), expected);
 }
