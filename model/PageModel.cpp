@@ -316,6 +316,16 @@ CQEVPageObjEnumerator CQEVPageModel::CreateObjEnumerator(int nStart, uint32_t nM
     return CQEVPageObjEnumerator(m_pTree.get(), NodeOf(nStart), nMask);
 }
 
+int CQEVPageModel::FindFirst(uint32_t nType) const
+{
+    CQEVPageObjEnumerator found = CreateObjEnumerator(GetRootHandle(), nType);
+    if (!found.MoveNext())
+        return 0;
+    PageObj obj;
+    found.Current(&obj);
+    return obj.nHandle;
+}
+
 std::vector<QEVRect> CQEVPageModel::CollectBoxes(uint32_t nMask) const
 {
     std::vector<QEVRect> boxes;

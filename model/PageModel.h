@@ -46,6 +46,9 @@ public:
 
     // Handle operations; a result of 0 also means that there is no such node.
     int GetRootHandle() const;
+    // The first object of a type in a depth-first walk from the root; 0 for
+    // none.
+    int FindFirst(uint32_t nType) const;
     int GetNextSibling(int nHandle) const;
     int GetParent(int nHandle) const;
     int GetFirstChild(int nHandle) const;

@@ -20,18 +20,6 @@ bool IsFiniteRect(const QEVRect& r)
     return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
 }
 
-// The handle of the first object of a type, depth-first from the root; 0
-// for none.
-int FindFirst(const CQEVPageModel* pModel, uint32_t nType)
-{
-    CQEVPageObjEnumerator found = pModel->CreateObjEnumerator(pModel->GetRootHandle(), nType);
-    if (!found.MoveNext())
-        return 0;
-    PageObj obj;
-    found.Current(&obj);
-    return obj.nHandle;
-}
-
 }  // namespace
 
 CQEVPathAnalyzer::CQEVPathAnalyzer()
@@ -102,8 +90,8 @@ int CQEVPathAnalyzer::AnalyzePage(CQEVProxyPage* pPage)
         }
         // Handle 0 would name the root: a page without Body or Deco is left
         // alone.
-        m_nBody = FindFirst(pModel, CONTENT_BODY);
-        m_nDeco = FindFirst(pModel, CONTENT_DECO);
+        m_nBody = pModel->FindFirst(CONTENT_BODY);
+        m_nDeco = pModel->FindFirst(CONTENT_DECO);
         if (!m_nBody || !m_nDeco)
             return QEV_E_FAIL;
         // The callers read the type-page box next to the path groups.

@@ -47,13 +47,10 @@ int CQEVReadingOrderAnalyzer::AnalyzePage(int nPage)
     if (!pStore)
         return QEV_E_FAIL;
     try {
-        CQEVProxyPage* pProxy = nullptr;
-        int nCode = pStore->GetPage(nPage, &pProxy);
-        if (nCode != QEV_OK)
-            return nCode;
-        CQEVPageModel* pModel = pProxy->Resolve(&nCode);
-        if (!pModel)
-            return nCode;
+        CQEVPageModel* pModel = nullptr;
+        int nCode = pStore->GetPageModel(nPage, &pModel);
+        if (nCode != QEV_OK || !pModel)
+            return nCode != QEV_OK ? nCode : QEV_E_INVALIDARG;
         CQEVPagePin pin(pStore, nPage);
         // With no other analysis switched on this is the only stage: it
         // leaves the page's text lines built, in their reading order.
@@ -71,15 +68,13 @@ int CQEVReadingOrderAnalyzer::AnalyzePage(int nPage)
 
 int CQEVReadingOrderAnalyzer::OrderBody(CQEVPageModel* pModel)
 {
-    CQEVPageObjEnumerator bodies = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_BODY);
-    if (!bodies.MoveNext())
+    const int nBody = pModel->FindFirst(CONTENT_BODY);
+    if (!nBody)
         return QEV_OK;  // not split into Body and Deco: no stage has made blocks
-    PageObj body;
-    bodies.Current(&body);
 
     std::vector<PageObj> items, ordered;
     try {
-        for (int h = pModel->GetFirstChild(body.nHandle); h; h = pModel->GetNextSibling(h)) {
+        for (int h = pModel->GetFirstChild(nBody); h; h = pModel->GetNextSibling(h)) {
             IQEVPageContent* pContent = pModel->GetContent(h);
             if (pContent && (pContent->GetType() & kBlockTypes))
                 items.push_back(PageObj{h, pContent});
@@ -102,7 +97,7 @@ int CQEVReadingOrderAnalyzer::OrderBody(CQEVPageModel* pModel)
     // Whatever happened, every block goes back: in the new order, or else in
     // the old one.
     for (const PageObj& item : nCode == QEV_OK ? ordered : items) {
-        const int nAdded = pModel->AddChild(body.nHandle, item.nHandle);
+        const int nAdded = pModel->AddChild(nBody, item.nHandle);
         if (nCode == QEV_OK)
             nCode = nAdded;
     }

@@ -45,13 +45,10 @@ int CQEVListItemAnalyzer::AnalyzePage(int nPage)
     if (!pStore)
         return QEV_E_OUTOFMEMORY;
     try {
-        CQEVProxyPage* pProxy = nullptr;
-        int nCode = pStore->GetPage(nPage, &pProxy);
-        if (nCode != QEV_OK)
-            return nCode;
-        CQEVPageModel* pModel = pProxy->Resolve(&nCode);
-        if (!pModel)
-            return nCode;
+        CQEVPageModel* pModel = nullptr;
+        int nCode = pStore->GetPageModel(nPage, &pModel);
+        if (nCode != QEV_OK || !pModel)
+            return nCode != QEV_OK ? nCode : QEV_E_INVALIDARG;
         CQEVPagePin pin(pStore, nPage);
         if (pModel->GetStatus() & PAGESTATUS_LISTITEM)
             return QEV_OK;
@@ -62,15 +59,13 @@ int CQEVListItemAnalyzer::AnalyzePage(int nPage)
             if (nCode != QEV_OK)
                 return nCode;
         }
-        CQEVPageObjEnumerator bodies = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_BODY);
-        if (!bodies.MoveNext())
+        const int nBody = pModel->FindFirst(CONTENT_BODY);
+        if (!nBody)
             return QEV_E_FAIL;
-        PageObj body;
-        bodies.Current(&body);
 
         m_pModel = pModel;
         m_clipBox = pModel->GetClipBox();
-        nCode = Analyze(body.nHandle);
+        nCode = Analyze(nBody);
         m_pModel = nullptr;
         if (nCode == QEV_OK)
             pModel->AddStatus(PAGESTATUS_LISTITEM);

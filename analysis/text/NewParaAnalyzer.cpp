@@ -13,17 +13,6 @@ namespace {
 
 const int kParaTypeContents = 7;
 
-// The first Body of the page; 0 when it has none.
-int FindBody(const CQEVPageModel* pModel)
-{
-    CQEVPageObjEnumerator bodies = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_BODY);
-    if (!bodies.MoveNext())
-        return 0;
-    PageObj body;
-    bodies.Current(&body);
-    return body.nHandle;
-}
-
 // Puts each of the nodes from pFirst to pEnd that has no parent back at the
 // end of the Body, in their order. It allocates nothing: it runs when memory
 // has run out.
@@ -54,18 +43,15 @@ int CQEVNewParaAnalyzer::AnalyzePage(int nPage)
     if (!pStore)
         return QEV_E_OUTOFMEMORY;
     try {
-        CQEVProxyPage* pProxy = nullptr;
-        nCode = pStore->GetPage(nPage, &pProxy);
-        if (nCode != QEV_OK)
-            return nCode;
-        CQEVPageModel* pModel = pProxy->Resolve(&nCode);
-        if (!pModel)
-            return nCode;
+        CQEVPageModel* pModel = nullptr;
+        nCode = pStore->GetPageModel(nPage, &pModel);
+        if (nCode != QEV_OK || !pModel)
+            return nCode != QEV_OK ? nCode : QEV_E_INVALIDARG;
         CQEVPagePin pin(pStore, nPage);
         if (pModel->GetStatus() & PAGESTATUS_PARAGRAPH)
             return QEV_OK;
         g_nParaOrientation = pModel->GetReadDirection();
-        const int nBody = FindBody(pModel);
+        const int nBody = pModel->FindFirst(CONTENT_BODY);
         if (!nBody)
             return QEV_E_FAIL;
         nCode = RegroupBody(pModel, nBody);
