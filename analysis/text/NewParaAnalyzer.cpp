@@ -181,10 +181,10 @@ void CQEVNewParaAnalyzer::CollectBodyLines(CQEVPageModel* pModel, int nBody, std
 void GroupLines(const CQEVPageModel* pModel, const std::vector<PageObj>& lines, ParaBlocks* pBlocks,
                 const CQEVNewParaParams& params, const FontStyle* pMainFont)
 {
-    pBlocks->emplace_back(new ParaBlock());
+    pBlocks->push_back(std::make_unique<ParaBlock>());
     for (const PageObj& line : lines) {
         if (!ContinuesParagraph(pModel, line, *pBlocks->back(), params, pMainFont))
-            pBlocks->emplace_back(new ParaBlock());
+            pBlocks->push_back(std::make_unique<ParaBlock>());
         pBlocks->back()->AddLine(pModel, line);
     }
 }
