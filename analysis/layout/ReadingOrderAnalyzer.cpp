@@ -43,14 +43,12 @@ void CQEVReadingOrderAnalyzer::SetRegion(const QEVRect& region, int nReadDirecti
 
 int CQEVReadingOrderAnalyzer::AnalyzePage(int nPage)
 {
-    CQEVPageStore* pStore = CQEVPageStore::Current();
-    if (!pStore)
-        return QEV_E_FAIL;
     try {
         CQEVPageModel* pModel = nullptr;
-        int nCode = pStore->GetPageModel(nPage, &pModel);
-        if (nCode != QEV_OK || !pModel)
-            return nCode != QEV_OK ? nCode : QEV_E_INVALIDARG;
+        int nCode = LoadPageModel(nPage, &pModel);
+        if (nCode != QEV_OK)
+            return nCode;
+        CQEVPageStore* pStore = CQEVPageStore::Current();
         CQEVPagePin pin(pStore, nPage);
         // With no other analysis switched on this is the only stage: it
         // leaves the page's text lines built, in their reading order.

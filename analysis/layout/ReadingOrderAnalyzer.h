@@ -60,9 +60,8 @@ public:
     virtual ~CQEVReadingOrderAnalyzer();
 
     // Orders the Body's blocks of the page (1-based): 0, the load or
-    // preparation code of the page, 1 without an open document, or 4 when
-    // memory runs out (the blocks then keep their order, after the Body's
-    // other children).
+    // preparation code of the page, or 4 when memory runs out (the blocks
+    // then keep their order, after the Body's other children).
     int AnalyzePage(int nPage);
 
     // The region and reading direction OrderRegion works with; AnalyzePage

@@ -41,14 +41,12 @@ CQEVListItemAnalyzer::~CQEVListItemAnalyzer() {}
 
 int CQEVListItemAnalyzer::AnalyzePage(int nPage)
 {
-    CQEVPageStore* pStore = CQEVPageStore::Current();
-    if (!pStore)
-        return QEV_E_OUTOFMEMORY;
     try {
         CQEVPageModel* pModel = nullptr;
-        int nCode = pStore->GetPageModel(nPage, &pModel);
-        if (nCode != QEV_OK || !pModel)
-            return nCode != QEV_OK ? nCode : QEV_E_INVALIDARG;
+        int nCode = LoadPageModel(nPage, &pModel);
+        if (nCode != QEV_OK)
+            return nCode;
+        CQEVPageStore* pStore = CQEVPageStore::Current();
         CQEVPagePin pin(pStore, nPage);
         if (pModel->GetStatus() & PAGESTATUS_LISTITEM)
             return QEV_OK;

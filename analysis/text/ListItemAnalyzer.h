@@ -73,8 +73,8 @@ public:
     void SetDecoAnalyzer(CQEVDecoAnalyzer* pDeco) { m_pDeco = pDeco; }
 
     // Finds the items of the page (1-based) once: 0; the code of loading or
-    // preparing the page; 1 when the page has no Body; 4 without a page
-    // store or when memory runs out.
+    // preparing the page; 1 when the page has no Body; 4 when memory runs
+    // out.
     int AnalyzePage(int nPage);
 
     // The items of the last page analysed, in the order the steps left them.

@@ -39,14 +39,12 @@ int CQEVNewParaAnalyzer::AnalyzePage(int nPage)
     int nCode = m_pListItem ? m_pListItem->AnalyzePage(nPage) : QEV_OK;
     if (nCode != QEV_OK)
         return nCode;
-    CQEVPageStore* pStore = CQEVPageStore::Current();
-    if (!pStore)
-        return QEV_E_OUTOFMEMORY;
     try {
         CQEVPageModel* pModel = nullptr;
-        nCode = pStore->GetPageModel(nPage, &pModel);
-        if (nCode != QEV_OK || !pModel)
-            return nCode != QEV_OK ? nCode : QEV_E_INVALIDARG;
+        nCode = LoadPageModel(nPage, &pModel);
+        if (nCode != QEV_OK)
+            return nCode;
+        CQEVPageStore* pStore = CQEVPageStore::Current();
         CQEVPagePin pin(pStore, nPage);
         if (pModel->GetStatus() & PAGESTATUS_PARAGRAPH)
             return QEV_OK;
