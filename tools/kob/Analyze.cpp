@@ -273,6 +273,10 @@ int CAnalyzeRun::Run()
         nCode = pCore->Initialize(m_objects.pStrategy);
         if (nCode != QEV_OK)
             return Fail("the library cannot set up the analyses (code " + std::to_string(nCode) + ")");
+        // The formulas' glyphs may carry the PDF fonts' own codes: the library
+        // reads the fonts' glyph names from the file first.
+        if (m_options.bMathML)
+            pCore->LoadFormulaGlyphMap(Utf8ToUtf16(strFile));
     } catch (const std::exception& e) {
         return Fail(strFile + ": " + e.what());
     }
