@@ -26,6 +26,9 @@ namespace {
 
 const std::string kTool = KOB_TOOL;
 const std::string kSample = KOB_SAMPLE_PDF;
+// For runs that start the Java VM (--mathml reads the glyph names of the
+// PDF's fonts): LeakSanitizer cannot stop the VM's threads at exit.
+const std::vector<std::string> kJavaRun = {"ASAN_OPTIONS=detect_leaks=0"};
 
 struct ToolResult {
     int nExit = -1;     // the exit status; -1 when killed by a signal
@@ -34,7 +37,9 @@ struct ToolResult {
     std::string strErr;
 };
 
-ToolResult RunTool(const std::vector<std::string>& args)
+// Runs the tool with the environment of the test, where the entries of
+// extra ("NAME=value") replace those of the same name.
+ToolResult RunTool(const std::vector<std::string>& args, const std::vector<std::string>& extra = {})
 {
     CTempFolder folder;
     const std::string strOut = folder.File("stdout"), strErr = folder.File("stderr");
@@ -51,7 +56,20 @@ ToolResult RunTool(const std::vector<std::string>& args)
     posix_spawn_file_actions_addopen(&actions, 2, strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ToolResult result;
     pid_t pid = 0;
-    const int nSpawn = posix_spawn(&pid, kTool.c_str(), &actions, nullptr, argp.data(), environ);
+    auto name = [](const std::string& strEntry) { return strEntry.substr(0, strEntry.find('=') + 1); };
+    std::vector<std::string> env = extra;
+    for (char** p = environ; *p; ++p) {
+        bool bReplaced = false;
+        for (const std::string& strExtra : extra)
+            bReplaced = bReplaced || name(*p) == name(strExtra);
+        if (!bReplaced)
+            env.push_back(*p);
+    }
+    std::vector<char*> envp;
+    for (std::string& s : env)
+        envp.push_back(&s[0]);
+    envp.push_back(nullptr);
+    const int nSpawn = posix_spawn(&pid, kTool.c_str(), &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (nSpawn != 0) {
         ADD_FAILURE() << "cannot run " << kTool;
@@ -248,7 +266,8 @@ TEST(KobTool, WritesWellFormedExports)
 TEST(KobTool, MathMLExportsTheFormulasOnly)
 {
     CTempFolder folder;
-    const ToolResult r = RunTool({"analyze", kSample, "--out", folder.Path(), "--mathml", "--switches", "none"});
+    const ToolResult r =
+        RunTool({"analyze", kSample, "--out", folder.Path(), "--mathml", "--switches", "none"}, kJavaRun);
     EXPECT_EQ(0, r.nSignal);
     // Until the analyses it needs are built, --mathml is refused with one
     // line, before the document is read.
@@ -260,6 +279,9 @@ TEST(KobTool, MathMLExportsTheFormulasOnly)
         return;
     }
     EXPECT_EQ(0, r.nExit) << r.strErr;
+    // The glyph names were read without a word from the Java side.
+    EXPECT_EQ(std::string::npos, r.strErr.find("Java")) << r.strErr;
+    EXPECT_EQ(std::string::npos, r.strErr.find("extractor")) << r.strErr;
     EXPECT_NE(std::string::npos, r.strOut.find("switches: mainfont,typepage,figure,paragraph,formula")) << r.strOut;
     int nFiles = 0;
     DIR* pDir = opendir(folder.Path().c_str());
@@ -316,6 +338,31 @@ TEST(KobTool, WritesTheStructureFiles)
     EXPECT_EQ(0, stat(plain.File("outline.json").c_str(), &st));
     EXPECT_NE(0, stat(plain.File("toc.json").c_str(), &st));
     EXPECT_NE(0, stat(plain.File("sections.json").c_str(), &st));
+}
+
+// --mathml reads the PDF fonts' glyph names before any page, in the Java VM
+// of $JAVA_HOME when it has one: a broken VM library there is told in one
+// line, and the run goes on.
+TEST(KobTool, MathMLReadsTheGlyphNamesFirst)
+{
+    CTempFolder folder;
+    const std::string strHome = folder.File("jdk");
+    for (const std::string& strPart : {strHome, strHome + "/lib", strHome + "/lib/server"})
+        ASSERT_EQ(0, mkdir(strPart.c_str(), 0700));
+    ASSERT_TRUE(WriteFileBytes(strHome + "/lib/server/libjvm.so", "not a library"));
+    std::vector<std::string> env = kJavaRun;
+    env.push_back("JAVA_HOME=" + strHome);
+    const ToolResult r = RunTool({"analyze", kSample, "--out", folder.File("out"), "--mathml"}, env);
+    EXPECT_EQ(0, r.nSignal);
+    // A run refused before the document is read starts no VM.
+    if (!kobhost::UnbuiltSwitchMessage({"formula", "paragraph"}).empty()) {
+        EXPECT_EQ(2, r.nExit);
+        EXPECT_EQ(std::string::npos, r.strErr.find("Java")) << r.strErr;
+        return;
+    }
+    EXPECT_EQ(0u, r.strErr.find("kob: no Java VM (" + strHome + "/lib/server/libjvm.so: ")) << r.strErr;
+    EXPECT_EQ(1, CountLines(r.strErr.substr(0, r.strErr.find("kob: page ")))) << r.strErr;
+    EXPECT_NE(std::string::npos, r.strOut.find(" exports written to ")) << r.strOut;
 }
 
 // Text that poppler cannot map without its data files is wrong, and only
