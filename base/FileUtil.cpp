@@ -94,36 +94,37 @@ int VisitModule(struct dl_phdr_info* pInfo, size_t, void* pData)
 
 }  // namespace
 
-std::wstring ReadFileAsWString(const std::string& sPath)
+bool ReadWholeFile(const std::string& sPath, std::string* pBytes)
 {
+    pBytes->clear();
     FILE* pFile = std::fopen(sPath.c_str(), "rb");
     if (pFile == nullptr)
-        return std::wstring();
-    std::wstring sText;
-    unsigned char aBuf[65536];
-    int nPending = -1;  // the low byte of a unit cut by the buffer's end
-    bool bDone = false;
-    while (!bDone) {
-        size_t n = std::fread(aBuf, 1, sizeof(aBuf), pFile);
-        if (n == 0)
-            break;
-        for (size_t i = 0; i < n; ++i) {
-            if (nPending < 0) {
-                nPending = aBuf[i];
-                continue;
-            }
-            uint16_t u = static_cast<uint16_t>(nPending | (aBuf[i] << 8));
-            nPending = -1;
-            if (u == 0) {
-                bDone = true;
-                break;
-            }
-            sText.push_back(static_cast<wchar_t>(u));
-        }
-    }
-    bool bError = std::ferror(pFile) != 0;
+        return false;
+    char aBuf[65536];
+    size_t n;
+    while ((n = std::fread(aBuf, 1, sizeof(aBuf), pFile)) > 0)
+        pBytes->append(aBuf, n);
+    const bool bOk = std::ferror(pFile) == 0;
     std::fclose(pFile);
-    return bError ? std::wstring() : sText;
+    if (!bOk)
+        pBytes->clear();
+    return bOk;
+}
+
+std::wstring ReadFileAsWString(const std::string& sPath)
+{
+    std::string sBytes;
+    std::wstring sText;
+    if (!ReadWholeFile(sPath, &sBytes))
+        return sText;
+    for (size_t i = 0; i + 1 < sBytes.size(); i += 2) {
+        const uint16_t u = static_cast<uint16_t>(static_cast<unsigned char>(sBytes[i]) |
+                                                 (static_cast<unsigned char>(sBytes[i + 1]) << 8));
+        if (u == 0)
+            break;
+        sText.push_back(static_cast<wchar_t>(u));
+    }
+    return sText;
 }
 
 std::string GetModuleDirectory(const std::string& sModule)

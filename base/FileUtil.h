@@ -1,9 +1,13 @@
-// Reading a whole file as UTF-16 text, and finding the folder of a loaded
-// module (the SVM models lie beside the library).
+// Reading a whole file (as bytes or as UTF-16 text), and finding the folder
+// of a loaded module (the SVM models lie beside the library).
 #ifndef KOB_BASE_FILEUTIL_H
 #define KOB_BASE_FILEUTIL_H
 
 #include <string>
+
+// Every byte of the file at the narrow path; false, with pBytes emptied,
+// when it cannot be opened or read.
+bool ReadWholeFile(const std::string& sPath, std::string* pBytes);
 
 // Reads every byte of the file at the narrow path and takes them as UTF-16
 // little-endian code units, up to the first unit 0. A byte-order mark stays

@@ -3,9 +3,7 @@
 #include "formula/FontGlyphMapper.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
-#include <vector>
 
 #include "base/FileUtil.h"
 #include "base/StringUtil.h"
@@ -106,23 +104,6 @@ bool ParseHexUnit(const std::string& strDigits, uint16_t* pValue)
     return true;
 }
 
-// Every byte of the file, or "" when it cannot be read.
-std::string ReadFileBytes(const std::string& strPath)
-{
-    std::string strBytes;
-    FILE* pFile = std::fopen(strPath.c_str(), "rb");
-    if (pFile == nullptr)
-        return strBytes;
-    char aBuf[65536];
-    size_t n;
-    while ((n = std::fread(aBuf, 1, sizeof(aBuf), pFile)) > 0)
-        strBytes.append(aBuf, n);
-    if (std::ferror(pFile))
-        strBytes.clear();
-    std::fclose(pFile);
-    return strBytes;
-}
-
 // The glyph name the font's table gives the code, or null.
 const std::wstring* FindGlyphName(const std::map<std::wstring, std::map<int, std::wstring> >& table,
                                   const std::wstring& strFontName, uint16_t nCode)
@@ -148,16 +129,13 @@ bool HasPdfExtension(const std::wstring& strPath)
     return strExtension == L"PDF";
 }
 
-// A folder of this user's alone for the table (mkdtemp: mode 0700, a fresh
-// name), so that parallel runs do not share a file and nobody can plant a
-// link where the extractor writes. "" when none can be made.
+// A folder of this user's alone for the table, under a fresh name, so that
+// parallel runs do not share a file and nobody can plant a link where the
+// extractor writes. "" when none can be made.
 std::string MakeTableFolder()
 {
     const std::string strRoot = GetSwapTempRoot(std::wstring());
-    std::string strTemplate = (strRoot == "/" ? std::string() : strRoot) + "/kob-glyphs-XXXXXX";
-    std::vector<char> buffer(strTemplate.begin(), strTemplate.end());
-    buffer.push_back('\0');
-    return mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : std::string();
+    return MakeUniqueFolder((strRoot == "/" ? std::string() : strRoot) + "/kob-glyphs-");
 }
 
 }  // namespace
@@ -251,7 +229,8 @@ void CQEVFontGlyphMapper::LoadGlyphLists(const std::string& strFolder)
 // a comment.
 void CQEVFontGlyphMapper::ReadGlyphList(const std::string& strPath)
 {
-    const std::string strText = ReadFileBytes(strPath);
+    std::string strText;
+    ReadWholeFile(strPath, &strText);
     CTokenReader<std::string> reader(strText);
     std::string strToken;
     while (reader.Next(&strToken)) {

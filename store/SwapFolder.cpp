@@ -49,15 +49,23 @@ int PrepareSwapFolder(const std::string& strRoot, std::string* pFolder)
         return QEV_OK;
     }
     // The name is taken by something that is not ours alone: a folder of our
-    // own under a fresh name (mkdtemp makes it with mode 0700).
-    std::string strTemplate = strFolder + "-XXXXXX";
+    // own under a fresh name.
+    std::string strMade = MakeUniqueFolder(strFolder + "-");
+    if (strMade.empty())
+        return QEV_E_TEMPFILE;
+    *pFolder = strMade;
+    return QEV_OK;
+}
+
+std::string MakeUniqueFolder(const std::string& strPrefix)
+{
+    std::string strTemplate = strPrefix + "XXXXXX";
     std::vector<char> buffer(strTemplate.begin(), strTemplate.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr)
-        return QEV_E_TEMPFILE;
-    chmod(buffer.data(), 0700);
-    *pFolder = buffer.data();
-    return QEV_OK;
+        return std::string();
+    chmod(buffer.data(), 0700);   // a strict umask must not lock us out
+    return buffer.data();
 }
 
 int CreatePrivateFile(const std::string& strPath)

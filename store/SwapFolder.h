@@ -24,6 +24,10 @@ std::string GetSwapTempRoot(const std::wstring& strConfigured);
 // folder (without a trailing '/'), or 1031 when no private folder can be had.
 int PrepareSwapFolder(const std::string& strRoot, std::string* pFolder);
 
+// Makes a new folder of this user's alone, named strPrefix followed by six
+// random characters (mkdtemp), with mode 0700; "" when none can be made.
+std::string MakeUniqueFolder(const std::string& strPrefix);
+
 // Whether the path names a real directory owned by this user, which this
 // user may enter, read and write, with no access for group or others.
 bool IsPrivateFolder(const std::string& strPath);
