@@ -19,6 +19,7 @@
 // host's locale is put back afterwards.
 #include "formula/FontGlyphMapper.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>

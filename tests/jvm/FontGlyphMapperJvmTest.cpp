@@ -14,7 +14,7 @@
 
 #include "base/StringUtil.h"
 #include "formula/FontGlyphMapper.h"
-#include "support/ScratchFolder.h"
+#include "host/PdfFixture.h"
 
 namespace {
 
@@ -39,12 +39,10 @@ std::wstring Wide(const std::string& str)
     return Utf8ToWString(str.c_str());
 }
 
-std::string CopyOfThePdf(const CScratchFolder& folder, const std::string& strName)
+std::string CopyOfThePdf(const CTempFolder& folder, const std::string& strName)
 {
-    std::string strBytes;
-    EXPECT_TRUE(ReadFileBytes(kPdf, &strBytes));
     const std::string strPath = folder.File(strName);
-    EXPECT_TRUE(WriteFileBytes(strPath, strBytes));
+    EXPECT_TRUE(WriteFileBytes(strPath, ReadFileBytes(kPdf)));
     return strPath;
 }
 
@@ -82,7 +80,7 @@ TEST(JavaGlyphMapper, MapsTheCodesOfEveryFont)
 // Java gets the path as UTF-16 and opens it by its UTF-8 name.
 TEST(JavaGlyphMapper, OpensAFileWithACyrillicName)
 {
-    CScratchFolder folder;
+    CTempFolder folder;
     const std::string strPath = CopyOfThePdf(folder, "\xD0\xB4\xD0\xBE\xD0\xBA\xD0\xBB\xD0\xB0\xD0\xB4.pdf");  // доклад.pdf
     CQEVFontGlyphMapper mapper;
     LoadFrom(&mapper, Wide(strPath));
@@ -97,7 +95,7 @@ TEST(JavaGlyphMapper, ReadsAPathRelativeToTheHostsWorkingFolderNow)
     LoadFrom(&first, Wide(kPdf));
     ASSERT_EQ(0x2013, first.MapCharCode(kTextFont, 123));
 
-    CScratchFolder folder;
+    CTempFolder folder;
     CopyOfThePdf(folder, "relative.pdf");
     char aOld[4096];
     ASSERT_NE(nullptr, getcwd(aOld, sizeof aOld));
@@ -115,7 +113,7 @@ TEST(JavaGlyphMapper, ReadsAPathRelativeToTheHostsWorkingFolderNow)
 // the tables stay empty, and the VM serves the next document.
 TEST(JavaGlyphMapper, MissingPdfIsReportedAndTheProcessGoesOn)
 {
-    CScratchFolder folder;
+    CTempFolder folder;
     CQEVFontGlyphMapper missing;
     ::testing::internal::CaptureStderr();
     LoadFrom(&missing, Wide(folder.File("missing.pdf")));
@@ -128,6 +126,29 @@ TEST(JavaGlyphMapper, MissingPdfIsReportedAndTheProcessGoesOn)
     CQEVFontGlyphMapper next;
     LoadFrom(&next, Wide(kPdf));
     EXPECT_EQ(0x2013, next.MapCharCode(kTextFont, 123));
+}
+
+// A font that is not embedded names its glyphs in its encoding's
+// differences; an encrypted document gives no table, without a word (PDFBox
+// would need Bouncy Castle to decrypt it).
+TEST(JavaGlyphMapper, EncodingDifferencesAndNothingFromAnEncryptedFile)
+{
+    CTempFolder folder;
+    const std::string strPlain = folder.File("plain.pdf"), strEncrypted = folder.File("encrypted.pdf");
+    ASSERT_TRUE(WriteFileBytes(strPlain, OnePagePdf("BT /F1 10 Tf 72 700 Td <5A> Tj ET", FontResources())));
+    ASSERT_TRUE(WriteFileBytes(
+        strEncrypted, OnePagePdf("BT /F1 10 Tf 72 700 Td <5A> Tj ET", FontResources(), "",
+                                 "/Encrypt << /Filter /Standard /V 1 /R 2 /P -4 /O <" + std::string(64, 'A') +
+                                     "> /U <" + std::string(64, 'B') +
+                                     "> >> /ID [<00112233445566778899AABBCCDDEEFF> "
+                                     "<00112233445566778899AABBCCDDEEFF>]")));
+    CQEVFontGlyphMapper plain, encrypted;
+    ::testing::internal::CaptureStderr();
+    LoadFrom(&plain, Wide(strPlain));
+    LoadFrom(&encrypted, Wide(strEncrypted));
+    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(0x222B, plain.MapCharCode(L"ABCDEF+Helvetica", 90));   // /Differences [90 /integraldisplay]
+    EXPECT_EQ(90, encrypted.MapCharCode(L"ABCDEF+Helvetica", 90));
 }
 
 // The VM made on the main thread serves a mapper on another thread, which is
@@ -152,10 +173,8 @@ TEST(JavaGlyphMapper, ASecondMapperLoadsFromAnotherThread)
 TEST(JavaGlyphMapperDeathTest, PdfBoxsOwnClassIsRefused)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    CScratchFolder folder;   // the glyph lists but no kob-extract.jar
-    std::string strList;
-    ASSERT_TRUE(ReadFileBytes(kResources + "glyphlist.txt", &strList));
-    ASSERT_TRUE(WriteFileBytes(folder.File("glyphlist.txt"), strList));
+    CTempFolder folder;   // the glyph lists but no kob-extract.jar
+    ASSERT_TRUE(WriteFileBytes(folder.File("glyphlist.txt"), ReadFileBytes(kResources + "glyphlist.txt")));
     EXPECT_EXIT(
         {
             CQEVFontGlyphMapper mapper;
