@@ -187,7 +187,7 @@ std::string CQEVFontGlyphMapper::GetResourceFolder() const
 {
     if (!m_strResourceFolder.empty())
         return m_strResourceFolder;
-    const std::string strLibrary = GetModuleDirectory("kob.dll");
+    const std::string strLibrary = GetModuleDirectory("libkob.so");
     return strLibrary.empty() ? std::string() : strLibrary + kResourceSubfolder;
 }
 

@@ -14,6 +14,7 @@
 #include "host/PdfFixture.h"
 #include "kob.h"
 #include "pdf/PdfSource.h"
+#include "support/NodeLines.h"
 
 namespace {
 
@@ -49,16 +50,14 @@ protected:
     // than the two of text ("Pages 10–12." and the form's "Form 1–2").
     std::string FormulaAsMathML()
     {
-        std::vector<QEVRect> boxes;
-        const std::vector<std::string> texts = PageLines(m_pCore, 1, &boxes);
         double box[4] = {1e9, -1e9, -1e9, 1e9};
-        for (size_t i = 0; i < texts.size(); ++i) {
-            if (texts[i].find("Pages") != std::string::npos || texts[i].find("Form") != std::string::npos)
+        for (const NodeLine& line : NodeLines(m_pCore, 1)) {
+            if (line.strText.find(L"Pages") != std::wstring::npos || line.strText.find(L"Form") != std::wstring::npos)
                 continue;
-            box[0] = std::min(box[0], boxes[i].left - 1);
-            box[1] = std::max(box[1], boxes[i].top + 1);
-            box[2] = std::max(box[2], boxes[i].right + 1);
-            box[3] = std::min(box[3], boxes[i].bottom - 1);
+            box[0] = std::min(box[0], line.box.left - 1);
+            box[1] = std::max(box[1], line.box.top + 1);
+            box[2] = std::max(box[2], line.box.right + 1);
+            box[3] = std::min(box[3], line.box.bottom - 1);
         }
         m_pCore->SetFormulaPage(1);
         const std::string strPath = m_folder.File("formula.mml");
