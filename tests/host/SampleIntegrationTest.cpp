@@ -134,11 +134,11 @@ TEST_F(SampleRun, TextLinesInReadingOrderColumnsApart)
         ADD_FAILURE() << "no line \"" << strLine << "\"";
         return -1;
     };
-    const int nIntro = find("1.Introduction");
+    const int nIntro = find("1Introduction");
     const int nFirst = find("Adocumentsourcehandsthelibraryevery");
     const int nSecond = find("glyphofapagewithitsbox,itsbaselineandits");
-    const int nHeading2 = find("2.Linesandcolumns");
-    const int nHeading3 = find("3.Measuringthepage");
+    const int nHeading2 = find("2Linesandcolumns");
+    const int nHeading3 = find("3Measuringthepage");
     const int nLeftLast = find("Aquadraticcomesoutofthesolutionof");
     const int nRightFirst = find("Therightcolumncontinuesthetextofthe");
     const int nRightLast = find("footnotesfollowrulesoftheirown.");
@@ -330,7 +330,7 @@ TEST_F(SampleRun, ContentsEntriesLinkToTheHeadings)
         EXPECT_EQ(chapter.nPage, pEntry->GetDstPage()) << strChapter;
         IQEVPageNode* pTarget = nullptr;
         ASSERT_EQ(QEV_OK, pEntry->GetTarget(&pTarget));
-        EXPECT_EQ(std::to_string(nEntry + 1) + "." + strChapter,
+        EXPECT_EQ(std::to_string(nEntry + 1) + strChapter,
                   WithoutSpaces(kobhost::Utf16ToUtf8(pTarget->GetText())));
 
         std::vector<int> itemTypes;
