@@ -18,6 +18,21 @@ struct CQEVTypePageParams {
     double m_dUnread[3] = {0.25, 0.7, 0.2};
 };
 
+// Figures. Margins are page units; the other lengths are factors of the
+// page's mean line height (the shorter side of a text line's box, averaged)
+// or of its mean line length (the longer side).
+struct CQEVFigureParams {
+    double m_dTouchMargin = 2.5;        // grown on every side of two boxes before they may touch
+    double m_dBlockingLength = 0.35;    // a main-size line longer than this share of the mean line length is text
+    double m_dSizeTolerance = 1e-6;     // font sizes closer than this count as equal
+    double m_dThinPathSide = 1.0;       // a drawing of paths with a side below this mean line height is a rule
+    double m_dThinSide = 0.7;           // any group with a side below this mean line height is too thin
+    double m_dMinArea = 4.0;            // a figure covers at least this many squared mean line heights
+    double m_dTypePageShare = 0.8;      // share of a figure's box that lies inside the type page
+    double m_dAlignTolerance = 1.0;     // centres this close (page units) are aligned
+    double m_dAlignReach = 1.0;         // aligned figures closer than this mean line length merge
+};
+
 // New-paragraph thresholds: factors of the page main font's size, by index.
 // The paragraph analysis reads the indices named here; the paragraph groups
 // read others.

@@ -147,8 +147,10 @@ const CQEVStageRow g_stageTable[] = {
     {QEVSTAGE_FIGURE, "Figure", &CQEVStrategy::IsFigureEnabled, 7,
      [](Analyzers* a, const Params&, int) {
          a->pFigure.reset(new CQEVFigureAnalyzer());
-         a->pFigure->SetAnalyzers(a->pMainFont.get(), a->pTypePage.get(), a->pDeco.get(),
-                                  a->pTableRegion.get());
+         a->pFigure->SetMainFontAnalyzer(a->pMainFont.get());
+         a->pFigure->SetTypePageAnalyzer(a->pTypePage.get());
+         a->pFigure->SetDecoAnalyzer(a->pDeco.get());
+         a->pFigure->SetTableRegionAnalyzer(a->pTableRegion.get());
      },
      [](const Analyzers& a) { return a.pFigure != nullptr; },
      [](Analyzers* a, int nPage, IQEVProgress*) { return a->pFigure->AnalyzePage(nPage); },

@@ -222,7 +222,7 @@ TEST(KobTool, AnalyzesTheSampleRowByRow)
     EXPECT_EQ(0, r.nSignal);
     EXPECT_EQ(0, r.nExit) << r.strErr;
     EXPECT_EQ("", r.strErr);
-    EXPECT_NE(std::string::npos, r.strOut.find("sample.pdf: 4 pages; pages 1-4; switches: mainfont,typepage,toc\n"))
+    EXPECT_NE(std::string::npos, r.strOut.find("sample.pdf: 4 pages; pages 1-4; switches: mainfont,typepage,figure,toc\n"))
         << r.strOut;
     const std::vector<int> lines = LinesPerRow(r.strOut);
     ASSERT_EQ(4u, lines.size()) << r.strOut;

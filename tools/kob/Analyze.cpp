@@ -160,6 +160,55 @@ std::string DescribeFont(const FontStyle* pStyle)
     return (szName && *szName ? Utf16ToUtf8(szName) : std::string("(unnamed)")) + sz;
 }
 
+// The figures below a node, and how many of them hold a caption, walking
+// the whole tree (tables may hold figures too).
+void CountFigures(IQEVPageNode* pNode, int* pFigures, int* pCaptioned)
+{
+    IQEVPageNodeIterator* pChildren = nullptr;
+    if (pNode->GetChildren(&pChildren) != QEV_OK || !pChildren)
+        return;
+    bool bCaption = false;
+    while (pChildren->HasNext()) {
+        IQEVPageNode* pChild = nullptr;
+        if (pChildren->Next(&pChild) != QEV_OK || !pChild)
+            break;
+        bCaption = bCaption || pChild->GetType() == CONTENT_TEXTCAPTION;
+        CountFigures(pChild, pFigures, pCaptioned);
+    }
+    if (pNode->GetType() == CONTENT_COMPIMAGE) {
+        ++*pFigures;
+        *pCaptioned += bCaption ? 1 : 0;
+    }
+}
+
+// The number of the page's figures that have a caption; -1 when the page's
+// tree cannot be read.
+int CountCaptionedFigures(IQEVCore* pCore, int nPage)
+{
+    IQEVPageNode* pRoot = nullptr;
+    if (pCore->GetPageNode(nPage, &pRoot) != QEV_OK || !pRoot)
+        return -1;
+    int nFigures = 0, nCaptioned = 0;
+    CountFigures(pRoot, &nFigures, &nCaptioned);
+    return nCaptioned;
+}
+
+// What a figure's line of --blocks shows as its text: its caption's.
+std::string FigureCaptionText(IQEVPageNode* pFigure)
+{
+    IQEVPageNodeIterator* pChildren = nullptr;
+    if (pFigure->GetChildren(&pChildren) != QEV_OK || !pChildren)
+        return "";
+    while (pChildren->HasNext()) {
+        IQEVPageNode* pChild = nullptr;
+        if (pChildren->Next(&pChild) != QEV_OK || !pChild)
+            break;
+        if (pChild->GetType() == CONTENT_TEXTCAPTION)
+            return "caption: " + TextStart(pChild->GetText(), 60);
+    }
+    return "no caption";
+}
+
 // Owns what the factories hand out, so that every return path releases it.
 struct CoreObjects {
     IQEVCore* pCore = nullptr;
@@ -287,9 +336,9 @@ int CAnalyzeRun::Run()
             strSwitches += (strSwitches.empty() ? "" : ",") + std::string(s.szName);
     std::fprintf(m_pOut, "%s: %d %s; pages %d-%d; switches: %s\n", strFile.c_str(), nPages,
                  nPages == 1 ? "page" : "pages", nFirst, nLast, strSwitches.empty() ? "none" : strSwitches.c_str());
-    std::fprintf(m_pOut, "%5s %5s %9s  %-31s %6s %8s %7s %11s %5s %5s %10s %11s %9s\n", "page", "type", "direction",
-                 "type-page box", "lines", "figures", "tables", "paragraphs", "body", "deco", "pathlines", "pathcurves",
-                 "contents");
+    std::fprintf(m_pOut, "%5s %5s %9s  %-31s %6s %8s %10s %7s %11s %5s %5s %10s %11s %9s\n", "page", "type",
+                 "direction", "type-page box", "lines", "figures", "captioned", "tables", "paragraphs", "body", "deco",
+                 "pathlines", "pathcurves", "contents");
     std::fflush(m_pOut);
 
     const bool bDraw = !m_options.bQuiet && isatty(fileno(m_pErr));
@@ -333,7 +382,7 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
     int nType = -1, nDirection = -1;
     QEVRect box;
     bool bBox = false;
-    int nLines = -1, nFigures = -1, nTables = -1, nParagraphs = -1;
+    int nLines = -1, nFigures = -1, nCaptioned = -1, nTables = -1, nParagraphs = -1;
     SplitCounts split;
     try {
         const double t0 = Now(), s0 = m_source.GetSeconds();
@@ -351,6 +400,7 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
         bBox = pCore->GetTypePageBox(nPage, &box) == QEV_OK;
         nLines = CountObjects(pCore, nPage, 3);
         nFigures = CountObjects(pCore, nPage, 4);
+        nCaptioned = CountCaptionedFigures(pCore, nPage);
         nTables = CountObjects(pCore, nPage, 5);
         nParagraphs = CountObjects(pCore, nPage, 8);
         split = CountSplit(pCore, nPage);
@@ -367,9 +417,9 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
             bOk = ExportFormulas(nPage) && bOk;
     }
     m_pProgress->Finish();
-    std::fprintf(m_pOut, "%5d %5s %9s  %-31s %6s %8s %7s %11s %5s %5s %10s %11s %9s\n", nPage, Cell(nType).c_str(),
+    std::fprintf(m_pOut, "%5d %5s %9s  %-31s %6s %8s %10s %7s %11s %5s %5s %10s %11s %9s\n", nPage, Cell(nType).c_str(),
                  Cell(nDirection).c_str(), bBox ? FormatBox(box).c_str() : "-", Cell(nLines).c_str(),
-                 Cell(nFigures).c_str(), Cell(nTables).c_str(), Cell(nParagraphs).c_str(),
+                 Cell(nFigures).c_str(), Cell(nCaptioned).c_str(), Cell(nTables).c_str(), Cell(nParagraphs).c_str(),
                  Cell(split.nBodyLines).c_str(), Cell(split.nDecoLines).c_str(), Cell(split.nPathLines).c_str(),
                  Cell(split.nPathCurves).c_str(), nType == 2 ? "yes" : "no");
     if (m_options.bBlocks || IsOn("paragraph"))
@@ -422,9 +472,12 @@ void CAnalyzeRun::WalkBlocks(int nPage, bool bPrint)
                 } else {
                     continue;
                 }
-                if (bPrint)
+                if (bPrint) {
+                    const std::string strText = pBlock->GetType() == CONTENT_COMPIMAGE ? FigureCaptionText(pBlock)
+                                                                                       : TextStart(pBlock->GetText(), 60);
                     std::fprintf(m_pOut, "      %-9s %-8s %-31s %s\n", strKind.c_str(), strType.c_str(),
-                                 FormatBox(*pBlock->GetBBox()).c_str(), TextStart(pBlock->GetText(), 60).c_str());
+                                 FormatBox(*pBlock->GetBBox()).c_str(), strText.c_str());
+                }
             }
             return;
         }

@@ -19,7 +19,7 @@ const std::vector<SwitchInfo>& Switches()
         {"typepage", "type-page box (+ main fonts)", [](IQEVStrategy* p) { p->EnableTypePageBox(); },
          [](IQEVStrategy* p) { return p->IsTypePageBoxEnabled(); }, SWITCH_DEFAULT},
         {"figure", "figures and captions (+ type page)", [](IQEVStrategy* p) { p->EnableFigure(); },
-         [](IQEVStrategy* p) { return p->IsFigureEnabled(); }, SWITCH_NOTBUILT},
+         [](IQEVStrategy* p) { return p->IsFigureEnabled(); }, SWITCH_DEFAULT},
         {"table", "table regions (+ figures)", [](IQEVStrategy* p) { p->EnableTableRegion(); },
          [](IQEVStrategy* p) { return p->IsTableRegionEnabled(); }, SWITCH_NOTBUILT},
         {"paragraph", "list items, paragraphs and sections (+ figures)",
@@ -240,7 +240,7 @@ std::string UsageText()
         "\n"
         "Analyses every page of a PDF document with kob and prints a summary line\n"
         "per page: page type, reading direction, type-page box and the numbers of\n"
-        "text lines, figures, tables and paragraphs.\n"
+        "text lines, figures, figures with a caption, tables and paragraphs.\n"
         "\n"
         "options:\n"
         "  --out DIR              write the page exports into DIR (made if missing):\n"
@@ -258,7 +258,7 @@ std::string UsageText()
         "  --blocks               after each page's row, its figures, tables,\n"
         "                         paragraphs and list items in reading order: kind,\n"
         "                         paragraph type, list level or figure placement,\n"
-        "                         box, text\n"
+        "                         box, text (of a figure: its caption)\n"
         "  --timing               print where the time went (PDF parsing, analysis)\n"
         "  --quiet                no progress bar\n"
         "\n";
