@@ -28,19 +28,6 @@ double CentreY(const QEVRect& r)
     return (r.top + r.bottom) / 2;
 }
 
-// The objects of the given types below a node, depth-first.
-std::vector<PageObj> Collect(const CQEVPageModel* pModel, int nStart, uint32_t nMask)
-{
-    std::vector<PageObj> objects;
-    CQEVPageObjEnumerator walk = pModel->CreateObjEnumerator(nStart, nMask);
-    while (walk.MoveNext()) {
-        PageObj obj;
-        walk.Current(&obj);
-        objects.push_back(obj);
-    }
-    return objects;
-}
-
 // A candidate's box as the grouping sees it: an image's box normalised.
 QEVRect CandidateBox(const PageObj& candidate)
 {
@@ -83,21 +70,16 @@ void CQEVFigureAnalyzer::SetDecoAnalyzer(CQEVDecoAnalyzer* pAnalyzer)
 
 int CQEVFigureAnalyzer::AnalyzePage(int nPage)
 {
-    CQEVPageStore* pStore = CQEVPageStore::Current();
-    if (!pStore)
-        return QEV_E_FAIL;
-    CQEVProxyPage* pProxy = nullptr;
-    int nCode = pStore->GetPage(nPage, &pProxy);
-    if (nCode != QEV_OK)
-        return nCode;
+    int nCode = QEV_OK;
     try {
-        CQEVPageModel* pModel = pProxy->Resolve(&nCode);
-        if (!pModel)
+        CQEVPageModel* pModel = nullptr;
+        nCode = LoadPageModel(nPage, &pModel);
+        if (nCode != QEV_OK)
             return nCode;
-        CQEVPagePin pin(pStore, nPage);
+        CQEVPagePin pin(CQEVPageStore::Current(), nPage);
         if (pModel->GetStatus() & PAGESTATUS_FIGURE)
             return QEV_OK;
-        nCode = RunPrerequisites(nPage, pProxy, pModel);
+        nCode = RunPrerequisites(nPage, pModel);
         if (nCode != QEV_OK)
             return nCode;
         m_pModel = pModel;
@@ -112,7 +94,7 @@ int CQEVFigureAnalyzer::AnalyzePage(int nPage)
     return nCode;
 }
 
-int CQEVFigureAnalyzer::RunPrerequisites(int nPage, CQEVProxyPage* pProxy, CQEVPageModel* pModel)
+int CQEVFigureAnalyzer::RunPrerequisites(int nPage, CQEVPageModel* pModel)
 {
     CQEVPageStore* pStore = CQEVPageStore::Current();
     int nCode = QEV_OK;
@@ -132,19 +114,20 @@ int CQEVFigureAnalyzer::RunPrerequisites(int nPage, CQEVProxyPage* pProxy, CQEVP
         if (nCode != QEV_OK)
             return nCode;
     }
-    if (!(pModel->GetStatus() & PAGESTATUS_PATH))
-        return m_pPath->AnalyzePage(pProxy);
-    return QEV_OK;
+    if (!(pModel->GetStatus() & PAGESTATUS_PATH)) {
+        CQEVProxyPage* pProxy = nullptr;
+        nCode = pStore->GetPage(nPage, &pProxy);
+        if (nCode == QEV_OK)
+            nCode = m_pPath->AnalyzePage(pProxy);
+    }
+    return nCode;
 }
 
 int CQEVFigureAnalyzer::AnalyzeBody()
 {
-    CQEVPageObjEnumerator bodies = m_pModel->CreateObjEnumerator(m_pModel->GetRootHandle(), CONTENT_BODY);
-    if (!bodies.MoveNext())
+    m_nBody = m_pModel->FindFirst(CONTENT_BODY);
+    if (!m_nBody)
         return QEV_E_FAIL;
-    PageObj body;
-    bodies.Current(&body);
-    m_nBody = body.nHandle;
 
     std::vector<PageObj> lines;
     MeasureLines(&lines);
@@ -195,9 +178,21 @@ int CQEVFigureAnalyzer::ChangeTree(std::vector<PageObj>* pLines, const std::vect
 // Lines
 // ---------------------------------------------------------------------------
 
+std::vector<PageObj> CQEVFigureAnalyzer::Collect(int nStart, uint32_t nMask) const
+{
+    std::vector<PageObj> objects;
+    CQEVPageObjEnumerator walk = m_pModel->CreateObjEnumerator(nStart, nMask);
+    while (walk.MoveNext()) {
+        PageObj obj;
+        walk.Current(&obj);
+        objects.push_back(obj);
+    }
+    return objects;
+}
+
 void CQEVFigureAnalyzer::MeasureLines(std::vector<PageObj>* pLines)
 {
-    *pLines = Collect(m_pModel, m_pModel->GetRootHandle(), CONTENT_TEXTLINE);
+    *pLines = Collect(m_pModel->GetRootHandle(), CONTENT_TEXTLINE);
     double dLength = 0.0, dHeight = 0.0;
     for (const PageObj& line : *pLines) {
         const QEVRect* pBox = line.pContent->GetBox();
@@ -306,9 +301,9 @@ void CQEVFigureAnalyzer::Recover()
 
 void CQEVFigureAnalyzer::CollectCandidates(std::vector<PageObj>* pCandidates) const
 {
-    *pCandidates = Collect(m_pModel, m_nBody, CONTENT_IMAGE);
+    *pCandidates = Collect(m_nBody, CONTENT_IMAGE);
     for (uint32_t nType : {CONTENT_PATHLINE, CONTENT_PATHNONLINE}) {
-        for (const PageObj& path : Collect(m_pModel, m_nBody, nType)) {
+        for (const PageObj& path : Collect(m_nBody, nType)) {
             const QEVRect* pBox = path.pContent->GetBox();
             if (pBox->left <= pBox->right && pBox->bottom <= pBox->top && path.pContent->IsVisible())
                 pCandidates->push_back(path);
@@ -377,7 +372,7 @@ void CQEVFigureAnalyzer::BuildFigures(const std::vector<PageObj>& candidates,
 
 void CQEVFigureAnalyzer::MergeFigures(const JoinTest& joins)
 {
-    std::vector<PageObj> figures = Collect(m_pModel, m_nBody, CONTENT_COMPIMAGE);
+    std::vector<PageObj> figures = Collect(m_nBody, CONTENT_COMPIMAGE);
     m_loose.reserve(m_loose.size() + 2 * figures.size());
     for (const PageObj& figure : figures)
         Detach(figure.nHandle);
@@ -473,11 +468,11 @@ void CQEVFigureAnalyzer::MergeOverlappingFigures(const std::vector<PageObj>& lin
 // the figures are refreshed once at the end.
 void CQEVFigureAnalyzer::AbsorbLines(std::vector<PageObj>* pLines)
 {
-    const std::vector<PageObj> figures = Collect(m_pModel, m_nBody, CONTENT_COMPIMAGE);
+    const std::vector<PageObj> figures = Collect(m_nBody, CONTENT_COMPIMAGE);
     std::vector<QEVRect> boxes;
     for (const PageObj& figure : figures)
         boxes.push_back(*figure.pContent->GetBox());
-    std::vector<PageObj> tl = Collect(m_pModel, m_nBody, CONTENT_TEXTLINE);
+    std::vector<PageObj> tl = Collect(m_nBody, CONTENT_TEXTLINE);
     m_loose.reserve(m_loose.size() + tl.size());
     const std::vector<PageObj> all = tl;
     std::vector<char> absorbed(figures.size(), 0);

@@ -69,7 +69,6 @@ class CQEVDecoAnalyzer;
 class CQEVTableRegionAnalyzer;
 class CQEVPageModel;
 class CQEVPathAnalyzer;
-class CQEVProxyPage;
 struct CQEVFigureGroup;
 
 class CQEVFigureAnalyzer {
@@ -91,9 +90,11 @@ public:
     int AnalyzePage(int nPage);
 
 private:
-    int RunPrerequisites(int nPage, CQEVProxyPage* pProxy, CQEVPageModel* pModel);
+    int RunPrerequisites(int nPage, CQEVPageModel* pModel);
     int AnalyzeBody();
     int ChangeTree(std::vector<PageObj>* pLines, const std::vector<PageObj>& candidates);
+    // The objects of the types in the mask below a node, depth-first.
+    std::vector<PageObj> Collect(int nStart, uint32_t nMask) const;
     void MeasureLines(std::vector<PageObj>* pLines);
     void CollectCandidates(std::vector<PageObj>* pCandidates) const;
     void GroupCandidates(const std::vector<PageObj>& candidates, const std::vector<PageObj>& lines,

@@ -24,6 +24,7 @@
 
 #include "algo/Geometry.h"
 #include "analysis/layout/FigureAnalyzer.h"
+#include "analysis/text/ParaRule.h"
 #include "analysis/text/PatternCatalogue.h"
 #include "model/PageModel.h"
 
@@ -33,12 +34,6 @@ QEVRect Centre(const QEVRect& r)
 {
     return QEVRect((r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0);
 }
-
-// A run of caption lines.
-struct CaptionBlock {
-    std::vector<PageObj> lines;
-    QEVRect box;
-};
 
 }  // namespace
 
@@ -55,7 +50,8 @@ int CFigureCaptionMatcher::GetWeight(int i, int j)
 
 void CQEVFigureAnalyzer::MatchCaptionText(std::vector<PageObj>* pLines, std::vector<PageObj>* pCaptions)
 {
-    std::vector<CaptionBlock> blocks;
+    const CQEVNewParaParams params;
+    std::vector<ParaBlock> blocks;      // the last one is the current caption
     for (size_t k = 0; k < pLines->size();) {
         const PageObj line = (*pLines)[k];
         const FontStyle* pFont = m_lineFonts[static_cast<size_t>(line.nHandle)];
@@ -63,17 +59,17 @@ void CQEVFigureAnalyzer::MatchCaptionText(std::vector<PageObj>* pLines, std::vec
         // caption; a line without characters has no style and starts none.
         const bool bStarts = m_pMainFont && pFont && pFont->dSize <= m_pMainFont->dSize + m_params.m_dSizeTolerance &&
                              Search(line.pContent->GetText(), g_reFigureCaption);
-        if (bStarts) {
+        if (bStarts)
             blocks.emplace_back();
-            blocks.back().lines.push_back(line);
-            blocks.back().box = *line.pContent->GetBox();
+        if (bStarts || (!blocks.empty() && ContinuesParagraph(m_pModel, line, blocks.back(), params, m_pMainFont))) {
+            blocks.back().AddLine(m_pModel, line);
             pLines->erase(pLines->begin() + static_cast<long>(k));
             continue;
         }
         ++k;
     }
 
-    for (const CaptionBlock& block : blocks) {
+    for (const ParaBlock& block : blocks) {
         int nCaption = 0;
         if (NewNode(CONTENT_TEXTCAPTION, &nCaption) != QEV_OK)
             continue;
@@ -85,24 +81,12 @@ void CQEVFigureAnalyzer::MatchCaptionText(std::vector<PageObj>* pLines, std::vec
         Attach(m_nBody, nCaption);
     }
     Refresh(m_nBody);
-    CQEVPageObjEnumerator walk = m_pModel->CreateObjEnumerator(m_nBody, CONTENT_TEXTCAPTION);
-    pCaptions->clear();
-    while (walk.MoveNext()) {
-        PageObj caption;
-        walk.Current(&caption);
-        pCaptions->push_back(caption);
-    }
+    *pCaptions = Collect(m_nBody, CONTENT_TEXTCAPTION);
 }
 
 int CQEVFigureAnalyzer::MatchCaptions(const std::vector<PageObj>& lines, const std::vector<PageObj>& captions)
 {
-    std::vector<PageObj> figures;
-    CQEVPageObjEnumerator walk = m_pModel->CreateObjEnumerator(m_nBody, CONTENT_COMPIMAGE);
-    while (walk.MoveNext()) {
-        PageObj figure;
-        walk.Current(&figure);
-        figures.push_back(figure);
-    }
+    const std::vector<PageObj> figures = Collect(m_nBody, CONTENT_COMPIMAGE);
     const int nFigures = static_cast<int>(figures.size());
     const int nCaptions = static_cast<int>(captions.size());
     if (nFigures == 0 || nCaptions == 0)

@@ -123,7 +123,14 @@ TEST(FigureFixture, TheToolCountsTheFigureAndShowsItsCaption)
     EXPECT_NE(std::string::npos, strOut.find(" figures  captioned ")) << strOut;
     // One figure, one with a caption.
     EXPECT_NE(std::string::npos, strOut.find("        1          1 ")) << strOut;
-    EXPECT_NE(std::string::npos, strOut.find("image type 9, caption: Figure 1. The flow of a page.")) << strOut;
+    // The figure's line under --blocks: its ImageType, and its caption as
+    // its text.
+    const size_t nFigure = strOut.find("\n      figure    image 9 ");
+    ASSERT_NE(std::string::npos, nFigure) << strOut;
+    const std::string strLine = strOut.substr(nFigure + 1, strOut.find('\n', nFigure + 1) - nFigure - 1);
+    const std::string strCaption = " caption: Figure 1. The flow of a page.";
+    ASSERT_GT(strLine.size(), strCaption.size()) << strLine;
+    EXPECT_EQ(strCaption, strLine.substr(strLine.size() - strCaption.size())) << strLine;
 }
 
 }  // namespace

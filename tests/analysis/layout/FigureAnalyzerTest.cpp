@@ -10,6 +10,7 @@
 #include "analysis/layout/FigureCaptions.h"
 #include "analysis/layout/LineFont.h"
 #include "analysis/layout/MainFontAnalyzer.h"
+#include "analysis/text/ParaRule.h"
 #include "base/StringUtil.h"
 #include "model/FontTable.h"
 #include "model/PageModel.h"
@@ -105,6 +106,10 @@ std::string Describe(const CQEVPageModel* pModel, int nNode)
 
 class FigureAnalyzerTest : public CFixtureTest {
 protected:
+    // The caption rule reads the direction of the page the paragraphs
+    // analysed last, process-wide: horizontal here, whatever ran before.
+    void SetUp() override { g_nParaOrientation = 0; }
+
     // Opens the pages, finds the main font and analyses page 1.
     int Run(const std::vector<CPageFixture>& pages)
     {
@@ -205,6 +210,20 @@ TEST_F(FigureAnalyzerTest, TextBetweenImagesKeepsThemApart)
     EXPECT_EQ(Body(), "F(I I '" + std::string(30, 'y') + "')");
 }
 
+TEST_F(FigureAnalyzerTest, WithoutAMainFontNoLineIsACaptionOrBlocks)
+{
+    CPageFixture page = NewPage();
+    page.Image(QEVRect(100, 400, 200, 300));
+    page.Image(QEVRect(202, 400, 302, 300));
+    LongLine(&page, 60, 360);
+    Text(&page, L"Figure 1", 100, 295);
+    OpenFixture({page});
+    m_pages = {page};
+    CQEVFigureAnalyzer analyzer;        // no main-font analyzer
+    ASSERT_EQ(analyzer.AnalyzePage(1), QEV_OK);
+    EXPECT_EQ(Body(), "'Figure1' F(I I '" + std::string(66, 'x') + "')");
+}
+
 TEST_F(FigureAnalyzerTest, APageWithoutCandidatesOnlyGetsItsBit)
 {
     CPageFixture page = NewPage();
@@ -262,6 +281,23 @@ TEST_F(FigureAnalyzerTest, CaptionStarts)
         const std::string strLine = "'" + WStringToUtf8(text.c_str()) + "'";
         EXPECT_EQ(Body(), c.bCaption ? "F(I C(" + strLine + "))" : strLine + " F(I)") << WStringToUtf8(c.szText);
     }
+}
+
+TEST_F(FigureAnalyzerTest, LinesThatContinueACaptionJoinIt)
+{
+    CPageFixture page = NewPage();
+    page.Image(QEVRect(100, 600, 400, 400));
+    Text(&page, L"Figure 1. Results of the first", 100, 395);
+    LongLine(&page, 60, 200);                   // far below: it continues nothing
+    Text(&page, L"run, by year", 100, 383);     // below the caption, aligned at its start
+    Text(&page, L"indented", 130, 371);         // starts too far in
+    ASSERT_EQ(Run(page), QEV_OK);
+    EXPECT_EQ(Body(), "'" + std::string(66, 'x') + "' 'indented' F(I C('Figure1.Resultsofthefirst' 'run,byyear'))");
+    // The caption's text is its lines' texts with nothing between them.
+    const CQEVPageModel* pModel = Model(1);
+    const int nCaption = pModel->FindFirst(CONTENT_TEXTCAPTION);
+    ASSERT_NE(nCaption, 0);
+    EXPECT_EQ(WStringToUtf8(pModel->GetContent(nCaption)->GetText()), "Figure1.Resultsofthefirstrun,byyear");
 }
 
 TEST_F(FigureAnalyzerTest, EachCaptionGoesToTheNearerFigure)
