@@ -109,29 +109,29 @@ void GroupingInput(CChartStore* pStore, std::vector<QEVRect>* pCandidates, std::
             pBlockers->push_back(box);
 }
 
-void BM_GroupCandidatesFast(benchmark::State& state)
+// One grouping (fast or literal) of the chart page's candidates.
+template <class Group>
+void GroupCandidates(benchmark::State& state, Group group)
 {
     CChartStore store;
     std::vector<QEVRect> candidates, blockers;
     GroupingInput(&store, &candidates, &blockers);
     size_t nGroups = 0;
     for (auto _ : state)
-        nGroups = GroupFigureCandidates(candidates, blockers, 2.5).size();
+        nGroups = group(candidates, blockers, 2.5).size();
     state.counters["candidates"] = static_cast<double>(candidates.size());
     state.counters["groups"] = static_cast<double>(nGroups);
+}
+
+void BM_GroupCandidatesFast(benchmark::State& state)
+{
+    GroupCandidates(state, GroupFigureCandidates);
 }
 BENCHMARK(BM_GroupCandidatesFast)->Unit(benchmark::kMillisecond);
 
 void BM_GroupCandidatesLiteral(benchmark::State& state)
 {
-    CChartStore store;
-    std::vector<QEVRect> candidates, blockers;
-    GroupingInput(&store, &candidates, &blockers);
-    size_t nGroups = 0;
-    for (auto _ : state)
-        nGroups = LiteralGroupCandidates(candidates, blockers, 2.5).size();
-    state.counters["candidates"] = static_cast<double>(candidates.size());
-    state.counters["groups"] = static_cast<double>(nGroups);
+    GroupCandidates(state, LiteralGroupCandidates);
 }
 BENCHMARK(BM_GroupCandidatesLiteral)->Unit(benchmark::kMillisecond);
 

@@ -46,7 +46,6 @@ CQEVFigureAnalyzer::CQEVFigureAnalyzer()
       m_pTableRegion(nullptr),
       m_pPath(new CQEVPathAnalyzer()),
       m_pModel(nullptr),
-      m_nPage(-1),
       m_nBody(0),
       m_dMeanLineLength(0.0),
       m_dMeanLineHeight(0.0),
@@ -83,13 +82,11 @@ int CQEVFigureAnalyzer::AnalyzePage(int nPage)
         if (nCode != QEV_OK)
             return nCode;
         m_pModel = pModel;
-        m_nPage = nPage;
         nCode = AnalyzeBody();
     } catch (const std::bad_alloc&) {
         nCode = QEV_E_OUTOFMEMORY;  // before the tree changed: AnalyzeBody keeps its own
     }
     m_pModel = nullptr;
-    m_nPage = -1;
     m_loose.clear();
     return nCode;
 }
@@ -131,8 +128,9 @@ int CQEVFigureAnalyzer::AnalyzeBody()
 
     std::vector<PageObj> lines;
     MeasureLines(&lines);
-    m_pageBox = m_pModel->GetClipBox();
-    m_typePageBox = (m_pModel->GetStatus() & PAGESTATUS_TYPEPAGEBOX) ? m_pModel->GetTypePageBox() : m_pageBox;
+    // Without a type page (no type-page analysis ran) the page stands for it.
+    const bool bTypePage = m_pModel->GetStatus() & PAGESTATUS_TYPEPAGEBOX;
+    m_typePageBox = bTypePage ? m_pModel->GetTypePageBox() : m_pModel->GetClipBox();
 
     std::vector<PageObj> candidates;
     CollectCandidates(&candidates);
@@ -245,10 +243,10 @@ bool CQEVFigureAnalyzer::IsFreeOfText(const std::vector<PageObj>& lines, const Q
 // Tree operations that can be undone
 // ---------------------------------------------------------------------------
 
-int CQEVFigureAnalyzer::Detach(int nHandle)
+void CQEVFigureAnalyzer::Detach(int nHandle)
 {
     m_loose.push_back(nHandle);
-    return m_pModel->Unlink(nHandle);
+    m_pModel->Unlink(nHandle);
 }
 
 int CQEVFigureAnalyzer::NewNode(uint32_t nType, int* pHandle)
@@ -370,7 +368,7 @@ void CQEVFigureAnalyzer::BuildFigures(const std::vector<PageObj>& candidates,
 // Merging
 // ---------------------------------------------------------------------------
 
-void CQEVFigureAnalyzer::MergeFigures(const JoinTest& joins)
+void CQEVFigureAnalyzer::MergeFigures(const MemberTest& nearMember, const UnionTest& isFree)
 {
     std::vector<PageObj> figures = Collect(m_nBody, CONTENT_COMPIMAGE);
     m_loose.reserve(m_loose.size() + 2 * figures.size());
@@ -391,14 +389,16 @@ void CQEVFigureAnalyzer::MergeFigures(const JoinTest& joins)
             bAdded = false;
             for (size_t k = 0; k < left.size();) {
                 const QEVRect& f = *figures[left[k]].pContent->GetBox();
-                bool bJoins = false;
-                for (size_t m = 0; m < group.size() && !bJoins; ++m)
-                    bJoins = joins(*figures[group[m]].pContent->GetBox(), f, g);
-                if (!bJoins) {
+                bool bNear = false;
+                for (size_t m = 0; m < group.size() && !bNear; ++m)
+                    bNear = nearMember(*figures[group[m]].pContent->GetBox(), f, g);
+                QEVRect u;
+                RectUnion(&g, &f, &u);
+                if (!bNear || !isFree(u)) {
                     ++k;
                     continue;
                 }
-                RectUnion(&g, &f, &g);
+                g = u;
                 group.push_back(left[k]);
                 left.erase(left.begin() + static_cast<long>(k));
                 bAdded = true;
@@ -431,26 +431,20 @@ void CQEVFigureAnalyzer::MergeAlignedFigures(const std::vector<PageObj>& lines, 
 {
     const double dTol = m_params.m_dAlignTolerance;
     const double dReach = m_params.m_dAlignReach * m_dMeanLineLength;
-    MergeFigures([&](const QEVRect& m, const QEVRect& f, const QEVRect& g) {
-        const bool bAligned = std::fabs(CentreY(m) - CentreY(f)) < dTol || std::fabs(CentreX(m) - CentreX(f)) < dTol ||
-                              std::fabs(CentreY(g) - CentreY(f)) < dTol || std::fabs(CentreX(g) - CentreX(f)) < dTol;
-        if (!bAligned || !(std::fabs(CentreX(m) - CentreX(f)) < dReach))
-            return false;
-        QEVRect u;
-        RectUnion(&g, &f, &u);
-        return IsFreeOfText(captions, u, true) && IsFreeOfText(lines, u, false);
-    });
+    MergeFigures(
+        [&](const QEVRect& m, const QEVRect& f, const QEVRect& g) {
+            const bool bAligned = std::fabs(CentreY(m) - CentreY(f)) < dTol ||
+                                  std::fabs(CentreX(m) - CentreX(f)) < dTol ||
+                                  std::fabs(CentreY(g) - CentreY(f)) < dTol || std::fabs(CentreX(g) - CentreX(f)) < dTol;
+            return bAligned && std::fabs(CentreX(m) - CentreX(f)) < dReach;
+        },
+        [&](const QEVRect& u) { return IsFreeOfText(captions, u, true) && IsFreeOfText(lines, u, false); });
 }
 
 void CQEVFigureAnalyzer::MergeOverlappingFigures(const std::vector<PageObj>& lines)
 {
-    MergeFigures([&](const QEVRect& m, const QEVRect& f, const QEVRect& g) {
-        if (!BoxesOverlap(m, f) && !BoxesOverlap(g, f))
-            return false;
-        QEVRect u;
-        RectUnion(&g, &f, &u);
-        return IsFreeOfText(lines, u, false);
-    });
+    MergeFigures([](const QEVRect& m, const QEVRect& f, const QEVRect& g) { return BoxesOverlap(m, f) || BoxesOverlap(g, f); },
+                 [&](const QEVRect& u) { return IsFreeOfText(lines, u, false); });
 }
 
 // ---------------------------------------------------------------------------

@@ -13,7 +13,7 @@
 //     |  |    | |    |  |  |        |  8 pt labels absorbed: one figure
 //     |  +----+ +----+  +--+        |
 //     |   2019   2020   2021        |
-//     |  Figure 2. Sales by year    |  the caption, the figure's last child
+//     |  Figure 2. Sales by year    |  the caption, inside the figure
 //     +-----------------------------+
 //     Body text in the main font stays outside: a line in the main font
 //     size longer than a third of the mean line is text, and no figure
@@ -33,16 +33,18 @@
 //   6. pair captions with figures by the least sum of centre distances,
 //      where no text stands between them (MatchCaptions); dissolve the
 //      captions that no figure took;
-//   7. absorb small lines touching a figure (AbsorbLines); merge figures
-//      that overlap (MergeOverlappingFigures).
+//   7. absorb small lines touching a figure (AbsorbLines: they follow its
+//      caption); merge figures that overlap (MergeOverlappingFigures).
 // New figures have ImageType 9 until the paragraph stage places them. The
 // page is marked with PAGESTATUS_FIGURE, also when it has nothing to group.
+// A page without a type-page box is measured against its page box.
 //
 // Text blocks a figure (IsFreeOfText, not strict) when a line meets the box
 // in question and is longer than m_dBlockingLength of the page's mean line
 // length and its style (GetLineFont) is at least the main font's size. A
 // line without characters never blocks, and without a main font nothing
-// does. The caption test is strict: any caption meeting the box blocks.
+// does; the lines of a caption block like any other. The caption test is
+// strict: any caption meeting the box blocks.
 //
 // Failures: codes of loading the page and of the analyses it needs come
 // back before anything changes. Once the tree has changed, running out of
@@ -111,9 +113,12 @@ private:
     void MergeOverlappingFigures(const std::vector<PageObj>& lines);
 
     // Joins the Body's figures by passes: f joins a group when
-    // joins(box of a member, box of f, group box) holds for a member.
-    using JoinTest = std::function<bool(const QEVRect&, const QEVRect&, const QEVRect&)>;
-    void MergeFigures(const JoinTest& joins);
+    // nearMember(box of a member, box of f, group box) holds for a member
+    // and isFree(union of the group box and f's box) holds. The union does
+    // not depend on the member, so it is tested once.
+    using MemberTest = std::function<bool(const QEVRect&, const QEVRect&, const QEVRect&)>;
+    using UnionTest = std::function<bool(const QEVRect&)>;
+    void MergeFigures(const MemberTest& nearMember, const UnionTest& isFree);
 
     // No line of the list stands in rect's way (see above).
     bool IsFreeOfText(const std::vector<PageObj>& lines, const QEVRect& rect, bool bStrict) const;
@@ -122,7 +127,7 @@ private:
     // The tree operations of the pass. A node taken out of its parent or
     // made by the pass is remembered first, so that a failure can put it
     // back (Recover).
-    int Detach(int nHandle);
+    void Detach(int nHandle);
     int NewNode(uint32_t nType, int* pHandle);
     void Attach(int nParent, int nChild);
     void Refresh(int nHandle);
@@ -136,10 +141,8 @@ private:
     std::unique_ptr<CQEVPathAnalyzer> m_pPath;
 
     // The page in work.
-    CQEVPageModel* m_pModel;
-    int m_nPage;                            // -1 between calls
+    CQEVPageModel* m_pModel;                // null between calls
     int m_nBody;
-    QEVRect m_pageBox;
     QEVRect m_typePageBox;                  // the page box when the page has no type page
     double m_dMeanLineLength;
     double m_dMeanLineHeight;

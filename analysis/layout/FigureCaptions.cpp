@@ -14,12 +14,12 @@
 //
 // MatchCaptions: captions and figures are paired by the least sum of
 // centre distances (CFigureCaptionMatcher); a pair is kept when no text
-// blocks the union of the two boxes, and the caption then becomes the
-// figure's last child. A caption whose pair is blocked gets no second
+// blocks the union of the two boxes, and the caption then goes into the
+// figure after what it holds. A caption whose pair is blocked gets no second
 // choice; the figure analyzer dissolves every caption left in the Body.
 #include "analysis/layout/FigureCaptions.h"
 
-#include <cmath>
+#include <algorithm>
 #include <new>
 
 #include "algo/Geometry.h"
@@ -28,24 +28,16 @@
 #include "analysis/text/PatternCatalogue.h"
 #include "model/PageModel.h"
 
-namespace {
-
-QEVRect Centre(const QEVRect& r)
-{
-    return QEVRect((r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0);
-}
-
-}  // namespace
-
 int CFigureCaptionMatcher::GetWeight(int i, int j)
 {
     if (i < 0 || j < 0 || static_cast<size_t>(i) >= m_pCaptions->size() || static_cast<size_t>(j) >= m_pFigures->size())
         return CAssignmentSolver::FILLER_COST;
-    const QEVRect c = Centre(*(*m_pCaptions)[static_cast<size_t>(i)].pContent->GetBox());
-    const QEVRect f = Centre(*(*m_pFigures)[static_cast<size_t>(j)].pContent->GetBox());
+    const QEVRect& c = *(*m_pCaptions)[static_cast<size_t>(i)].pContent->GetBox();
+    const QEVRect& f = *(*m_pFigures)[static_cast<size_t>(j)].pContent->GetBox();
     // Beyond the int range a distance saturates at the filler's cost, so a
     // farther pair never costs less.
-    return SaturatingTruncate(Distance(c.left, c.top, f.left, f.top));
+    return SaturatingTruncate(
+        Distance((c.left + c.right) / 2, (c.top + c.bottom) / 2, (f.left + f.right) / 2, (f.top + f.bottom) / 2));
 }
 
 void CQEVFigureAnalyzer::MatchCaptionText(std::vector<PageObj>* pLines, std::vector<PageObj>* pCaptions)
