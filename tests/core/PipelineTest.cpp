@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -397,4 +398,32 @@ TEST(PipelineTest, TheParagraphStageBuildsParagraphsAndRunsAgainAfterANewBox)
     EXPECT_EQ(paragraphs(Model(1)), (std::vector<std::wstring>{expected[1], expected[0], expected[2]}));
     ASSERT_EQ(p.core.AnalyzePage(1, nullptr), QEV_OK);
     EXPECT_EQ(paragraphs(Model(1)), expected);
+}
+
+TEST(PipelineTest, TheFigureStageBuildsFiguresAndRunsAgainAfterANewBox)
+{
+    // An image between two blocks of text; the figure stage and the
+    // reading order do the work.
+    std::vector<std::wstring> rows(20, std::wstring(40, L'x'));
+    std::fill(rows.begin() + 5, rows.begin() + 15, std::wstring());
+    std::vector<FakePage> pages(1);
+    pages[0].glyphs = GlyphsFromText(rows, 72, 700);
+    FakeImage image;
+    image.box = QEVRect(100, 630, 300, 530);
+    pages[0].images.push_back(image);
+    CFakeSource source(pages);
+    Pipeline p(&source, [](CQEVStrategy& s) { s.EnableFigure(); });
+    p.script.PassThrough(QEVSTAGE_FIGURE);
+    p.script.PassThrough(QEVSTAGE_READINGORDER);
+    ASSERT_EQ(p.core.AnalyzePage(1, nullptr), QEV_OK);
+    EXPECT_EQ(Model(1)->CollectBoxes(CONTENT_COMPIMAGE).size(), 1u);
+    EXPECT_TRUE(Model(1)->GetStatus() & PAGESTATUS_FIGURE);
+
+    // A type page above the image: the page is built again, the image falls
+    // into the Deco and no figure is left.
+    const QEVRect box(50, 750, 550, 635);
+    ASSERT_EQ(p.core.SetTypePageBox(1, &box), QEV_OK);
+    EXPECT_TRUE(Model(1)->GetStatus() & PAGESTATUS_FIGURE);
+    EXPECT_EQ(Model(1)->CollectBoxes(CONTENT_COMPIMAGE).size(), 0u);
+    EXPECT_EQ(Model(1)->CollectBoxes(CONTENT_IMAGE).size(), 1u);
 }
