@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <new>
 #include <set>
 
 #include "analysis/layout/MainFontAnalyzer.h"
+#include "analysis/text/ParaAnalyzer.h"
 #include "analysis/text/SectionAnalyzer.h"
 #include "analysis/text/TOCAnalyzer.h"
 #include "base/Boundary.h"
@@ -177,29 +180,150 @@ int CQEVCore::SetDefaultReadDirection(int nDirection, bool bForce)
 // Operations of analyzers the core never creates
 // ---------------------------------------------------------------------------
 
-int CQEVCore::AnalyzeParaGroups(int, IQEVProgress*)
+// The paragraph-group operations answer for the analyzer in the slot: the
+// core never fills it, so they answer 5000. With an analyzer there (a
+// test's, or a component a host build adds), AnalyzeParaGroups runs it on a
+// page and copies its two results into the result cache, and the other four
+// hand out or drop the cached arrays of that page (5 for any other page).
+
+namespace {
+
+// The ids of every record in order, as one list.
+template <class TRecord>
+std::vector<int> Concatenate(const std::vector<const TRecord*>& records)
 {
-    return QEV_E_NOPARAGROUP;
+    std::vector<int> ids;
+    for (const TRecord* pRecord : records)
+        ids.insert(ids.end(), pRecord->ids.begin(), pRecord->ids.end());
+    return ids;
 }
 
-int CQEVCore::GetParaGroups(int, int**, int*, QEVParaGroupPos**, int*)
+// Where each element sits among the groups: entry e of group g at position
+// p is {g, p}, every other entry {-1, -1}, up to the largest id (a later
+// group's entry replaces an earlier one's). Negative ids have no entry; a
+// length beyond the int range cannot be handed out and counts as memory
+// that cannot be had.
+std::vector<QEVParaGroupPos> ElementMap(const std::vector<const ParaGroupResult*>& groups)
 {
-    return QEV_E_NOPARAGROUP;
+    long long nLargest = -1;
+    for (const ParaGroupResult* pGroup : groups) {
+        for (int nId : pGroup->ids)
+            nLargest = std::max<long long>(nLargest, nId);
+    }
+    if (nLargest + 1 > INT_MAX)
+        throw std::bad_alloc();
+    std::vector<QEVParaGroupPos> map(static_cast<size_t>(nLargest + 1), QEVParaGroupPos{-1, -1});
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const std::vector<int>& ids = groups[g]->ids;
+        for (size_t p = 0; p < ids.size(); ++p) {
+            if (ids[p] >= 0)
+                map[static_cast<size_t>(ids[p])] = QEVParaGroupPos{static_cast<int>(g), static_cast<int>(p)};
+        }
+    }
+    return map;
 }
 
-int CQEVCore::FreeParaGroups(int)
+template <class T>
+T* DataOrNull(std::vector<T>& v)
 {
-    return QEV_E_NOPARAGROUP;
+    return v.empty() ? nullptr : v.data();
 }
 
-int CQEVCore::GetParaGroups2(int, int**, int*)
+}  // namespace
+
+int CQEVCore::AnalyzeParaGroups(int nPage, IQEVProgress* pProgress)
 {
-    return QEV_E_NOPARAGROUP;
+    if (!m_analyzers.pParaGroup)
+        return QEV_E_NOPARAGROUP;
+    return WithPage(nPage, [&](CQEVPageStore*, CQEVPageModel*) -> int {
+        CQEVParaAnalyzer* pAnalyzer = m_analyzers.pParaGroup.get();
+        m_pResultCache->SelectParaGroupPage(nPage);
+        m_pResultCache->SelectSecondPage(nPage);
+        int nCode = pAnalyzer->AnalyzePage(nPage, pProgress);
+        if (nCode != QEV_OK && nCode != QEV_E_FAIL)
+            return nCode;   // 1 is a page without groups, which may have footnotes
+        std::vector<const ParaGroupResult*> groups;
+        std::vector<const FootnoteRecord*> footnotes;
+        pAnalyzer->GetGroupIds(nPage, &groups);
+        pAnalyzer->GetGroupIds2(nPage, &footnotes);
+        std::vector<int> ids = Concatenate(groups);
+        std::vector<QEVParaGroupPos> map = ElementMap(groups);
+        std::vector<int> second = Concatenate(footnotes);
+        m_pResultCache->paraGroupIds.swap(ids);
+        m_pResultCache->elementToGroup.swap(map);
+        m_pResultCache->secondIds.swap(second);
+        return groups.empty() && footnotes.empty() ? QEV_E_FAIL : QEV_OK;
+    });
 }
 
-int CQEVCore::FreeParaGroups2(int)
+int CQEVCore::CheckParaGroupPage(int nPage, int nCachedPage)
 {
-    return QEV_E_NOPARAGROUP;
+    CQEVPageStore* pStore = m_pSource ? CQEVPageStore::Current() : nullptr;
+    int nPages = 0;
+    if (!pStore || !m_pResultCache || pStore->GetPageCount(&nPages) != QEV_OK)
+        return QEV_E_FAIL;
+    if (nPage < 1 || nPage > nPages)
+        return QEV_E_INVALIDARG;
+    return nPage == nCachedPage ? QEV_OK : QEV_E_PAGEMISMATCH;
+}
+
+int CQEVCore::GetParaGroups(int nPage, int** ppIds, int* pCount, QEVParaGroupPos** ppMap, int* pMapLength)
+{
+    if (!m_analyzers.pParaGroup)
+        return QEV_E_NOPARAGROUP;
+    if (!ppIds || !pCount || !ppMap || !pMapLength)
+        return QEV_E_INVALIDARG;
+    *ppIds = nullptr;
+    *pCount = 0;
+    *ppMap = nullptr;
+    *pMapLength = 0;
+    const int nCode = CheckParaGroupPage(nPage, m_pResultCache ? m_pResultCache->nParaGroupPage : 0);
+    if (nCode != QEV_OK)
+        return nCode;
+    *ppIds = DataOrNull(m_pResultCache->paraGroupIds);
+    *pCount = static_cast<int>(m_pResultCache->paraGroupIds.size());
+    *ppMap = DataOrNull(m_pResultCache->elementToGroup);
+    *pMapLength = static_cast<int>(m_pResultCache->elementToGroup.size());
+    return QEV_OK;
+}
+
+int CQEVCore::FreeParaGroups(int nPage)
+{
+    if (!m_analyzers.pParaGroup)
+        return QEV_E_NOPARAGROUP;
+    const int nCode = CheckParaGroupPage(nPage, m_pResultCache ? m_pResultCache->nParaGroupPage : 0);
+    if (nCode != QEV_OK)
+        return nCode;
+    std::vector<int>().swap(m_pResultCache->paraGroupIds);
+    std::vector<QEVParaGroupPos>().swap(m_pResultCache->elementToGroup);
+    return QEV_OK;
+}
+
+int CQEVCore::GetParaGroups2(int nPage, int** ppIds, int* pCount)
+{
+    if (!m_analyzers.pParaGroup)
+        return QEV_E_NOPARAGROUP;
+    if (!ppIds || !pCount)
+        return QEV_E_INVALIDARG;
+    *ppIds = nullptr;
+    *pCount = 0;
+    const int nCode = CheckParaGroupPage(nPage, m_pResultCache ? m_pResultCache->nSecondPage : 0);
+    if (nCode != QEV_OK)
+        return nCode;
+    *ppIds = DataOrNull(m_pResultCache->secondIds);
+    *pCount = static_cast<int>(m_pResultCache->secondIds.size());
+    return QEV_OK;
+}
+
+int CQEVCore::FreeParaGroups2(int nPage)
+{
+    if (!m_analyzers.pParaGroup)
+        return QEV_E_NOPARAGROUP;
+    const int nCode = CheckParaGroupPage(nPage, m_pResultCache ? m_pResultCache->nSecondPage : 0);
+    if (nCode != QEV_OK)
+        return nCode;
+    std::vector<int>().swap(m_pResultCache->secondIds);
+    return QEV_OK;
 }
 
 int CQEVCore::AnalyzeTables(int, void*)

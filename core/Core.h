@@ -99,6 +99,11 @@ public:
     CQEVStrategy GetSwitches() const { return m_switches; }
     // Tests only: the hook is not owned; null removes it.
     void SetStageHook(IQEVStageHook* pHook) { m_pStageHook = pHook; }
+    // Tests only: the analyzers, for filling the slots of those the core
+    // keeps a place for but never creates (pParaGroup, pTable) with
+    // analyzers made on the core's own. Initialize keeps what the slots
+    // hold; Close deletes it with the others.
+    CQEVAnalyzers& AnalyzersForTests() { return m_analyzers; }
 
 private:
     // The pipeline (Pipeline.cpp).
@@ -124,6 +129,9 @@ private:
     int RebuildPage(CQEVPageStore* pStore, int nPage, CQEVPageModel** ppModel);
     template <class TExporter>
     int ExportPage(int nPage, const wchar_t* szPath);
+    // Whether the paragraph-group results cached for nCachedPage answer for
+    // nPage: 0, 2 for a page outside the document, 5 for another page.
+    int CheckParaGroupPage(int nPage, int nCachedPage);
 
     // Guarded: the operation boundary of Initialize.
     int CreateAnalyzers();

@@ -56,7 +56,10 @@ void CQEVAnalyzers::DestroyAll()
 {
     pMainFont.reset();
     pTypePage.reset();
-    pParaGroup.reset();
+    if (pParaGroup) {
+        pParaGroup->Clear();
+        pParaGroup.reset();
+    }
     pDeco.reset();
     pFigure.reset();
     pTableRegion.reset();

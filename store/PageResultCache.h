@@ -18,6 +18,22 @@ struct CQEVPageResultCache {
 
     int nTablePage = 0;
     std::vector<QEVRect> tables;
+
+    void SelectParaGroupPage(int nPage)
+    {
+        if (nParaGroupPage != nPage) {
+            paraGroupIds.clear();
+            elementToGroup.clear();
+            nParaGroupPage = nPage;
+        }
+    }
+    void SelectSecondPage(int nPage)
+    {
+        if (nSecondPage != nPage) {
+            secondIds.clear();
+            nSecondPage = nPage;
+        }
+    }
 };
 
 #endif

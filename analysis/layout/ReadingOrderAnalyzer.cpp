@@ -104,11 +104,40 @@ int CQEVReadingOrderAnalyzer::OrderBody(CQEVPageModel* pModel)
 
 int CQEVReadingOrderAnalyzer::OrderRegion(std::vector<PageObj>& items, int nAxis) const
 {
+    const std::vector<QEVRect> boxes = BoxesOf(items);
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    Cut().Order(boxes, &order, nAxis);
+    std::vector<PageObj> ordered;
+    ordered.reserve(items.size());
+    for (size_t i : order)
+        ordered.push_back(items[i]);
+    items.swap(ordered);
+    return QEV_OK;
+}
+
+void CQEVReadingOrderAnalyzer::MergeStrips(const std::vector<PageObj>& items, std::vector<int>& cuts,
+                                           int nAxis) const
+{
+    Cut().MergeStrips(BoxesOf(items), cuts, nAxis);
+}
+
+// ---------------------------------------------------------------------------
+// The XY cut
+// ---------------------------------------------------------------------------
+
+void CQEVXYCut::Order(const std::vector<QEVRect>& boxes, std::vector<size_t>* pOrder, int nAxis) const
+{
+    std::vector<size_t>& items = *pOrder;
     if (items.empty())
-        return QEV_OK;
+        return;
     const int nOther = nAxis == CQEVProjBBox::AXIS_X ? CQEVProjBBox::AXIS_Y : CQEVProjBBox::AXIS_X;
-    CQEVProjBBox box(m_region.left, m_region.top, m_region.right, m_region.bottom, kBinSize);
-    const std::vector<QEVRect> rects = BoxesOf(items);
+    CQEVProjBBox box(m_region.left, m_region.top, m_region.right, m_region.bottom, m_dBinSize);
+    std::vector<QEVRect> rects;
+    rects.reserve(items.size());
+    for (size_t i : items)
+        rects.push_back(boxes[i]);
     box.SetAxis(nAxis);
     std::vector<int> cuts;
     box.GetCutPositions(rects, cuts);  // out of memory: nothing counts as covered
@@ -117,40 +146,38 @@ int CQEVReadingOrderAnalyzer::OrderRegion(std::vector<PageObj>& items, int nAxis
         if (nAxis == CQEVProjBBox::AXIS_Y) {
             std::reverse(cuts.begin(), cuts.end());  // the top strip first
             if (IsHorizontal())
-                MergeStrips(items, cuts, nAxis);
+                MergeStrips(rects, cuts, nAxis);
         } else if (IsVertical()) {
             std::reverse(cuts.begin(), cuts.end());  // the rightmost strip first
-            MergeStrips(items, cuts, nAxis);
+            MergeStrips(rects, cuts, nAxis);
         }
     }
 
     if (cuts.size() > 2) {
         const std::vector<std::pair<int, int>> ranges = BinRanges(box, rects);
-        std::vector<PageObj> output;
+        std::vector<size_t> output;
         output.reserve(items.size());
-        std::unordered_set<int> placed;
+        std::unordered_set<size_t> placed;
         for (size_t k = 0; k + 1 < cuts.size(); ++k) {
-            std::vector<PageObj> sub;
+            std::vector<size_t> sub;
             for (size_t i = 0; i < items.size(); ++i) {
                 if (FitsStrip(ranges[i], cuts[k], cuts[k + 1]))
                     sub.push_back(items[i]);
             }
-            int nCode = OrderRegion(sub, nOther);
-            if (nCode != QEV_OK)
-                return nCode;
+            Order(boxes, &sub, nOther);
             // An item that fits two neighbouring strips stays in the first.
-            for (const PageObj& item : sub) {
-                if (placed.insert(item.nHandle).second)
+            for (size_t item : sub) {
+                if (placed.insert(item).second)
                     output.push_back(item);
             }
         }
         // Items that fit no strip follow, in their order.
-        for (const PageObj& item : items) {
-            if (placed.insert(item.nHandle).second)
+        for (size_t item : items) {
+            if (placed.insert(item).second)
                 output.push_back(item);
         }
         items.swap(output);
-        return QEV_OK;
+        return;
     }
 
     if (cuts.size() == 2) {
@@ -159,19 +186,16 @@ int CQEVReadingOrderAnalyzer::OrderRegion(std::vector<PageObj>& items, int nAxis
         std::vector<int> otherCuts;
         box.GetCutPositions(rects, otherCuts);
         if (otherCuts.size() > 2)
-            return OrderRegion(items, nOther);
+            Order(boxes, pOrder, nOther);
     }
-    return QEV_OK;
 }
 
-void CQEVReadingOrderAnalyzer::MergeStrips(const std::vector<PageObj>& items, std::vector<int>& cuts,
-                                           int nAxis) const
+void CQEVXYCut::MergeStrips(const std::vector<QEVRect>& rects, std::vector<int>& cuts, int nAxis) const
 {
-    CQEVProjBBox strips(m_region.left, m_region.top, m_region.right, m_region.bottom, kBinSize);
+    CQEVProjBBox strips(m_region.left, m_region.top, m_region.right, m_region.bottom, m_dBinSize);
     strips.SetAxis(nAxis);
-    CQEVProjBBox across(m_region.left, m_region.top, m_region.right, m_region.bottom, kBinSize);
+    CQEVProjBBox across(m_region.left, m_region.top, m_region.right, m_region.bottom, m_dBinSize);
     across.SetAxis(nAxis == CQEVProjBBox::AXIS_X ? CQEVProjBBox::AXIS_Y : CQEVProjBBox::AXIS_X);
-    const std::vector<QEVRect> rects = BoxesOf(items);
     const std::vector<std::pair<int, int>> ranges = BinRanges(strips, rects);
 
     // cuts[a] to cuts[a + 2] spans two neighbouring strips.
@@ -180,7 +204,7 @@ void CQEVReadingOrderAnalyzer::MergeStrips(const std::vector<PageObj>& items, st
     for (size_t a = 0; a + 2 < cuts.size();) {
         const int nA = cuts[a], nB = cuts[a + 2];
         group.clear();
-        for (size_t i = 0; i < items.size(); ++i) {
+        for (size_t i = 0; i < rects.size(); ++i) {
             if (FitsStrip(ranges[i], nA, nB))
                 group.push_back(rects[i]);
         }

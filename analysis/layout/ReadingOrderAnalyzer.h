@@ -44,12 +44,43 @@
 #ifndef KOB_ANALYSIS_LAYOUT_READINGORDERANALYZER_H
 #define KOB_ANALYSIS_LAYOUT_READINGORDERANALYZER_H
 
+#include <cstddef>
 #include <vector>
 
 #include "QEVTypes.h"
 #include "model/ContentTree.h"
 
 class CQEVPageModel;
+
+// The recursive XY cut over plain boxes: the one implementation behind the
+// reading order of the Body's blocks and of any other caller's boxes (the
+// paragraph groups order theirs with it). Every level projects onto the
+// whole region, in bins of the given size; the read direction decides the
+// strip order and where strips merge, as described above.
+class CQEVXYCut {
+public:
+    CQEVXYCut(const QEVRect& region, double dBinSize, int nReadDirection)
+        : m_region(region), m_dBinSize(dBinSize), m_nReadDirection(nReadDirection) {}
+
+    // Reorders pOrder, indices into boxes, cutting along nAxis
+    // (CQEVProjBBox::AXIS_X or AXIS_Y) first. Indices that fit no strip of
+    // a level follow the placed ones of that level in their order. Throws
+    // std::bad_alloc.
+    void Order(const std::vector<QEVRect>& boxes, std::vector<size_t>* pOrder, int nAxis) const;
+
+    // Merges adjacent strips of a descending cut list along nAxis whose
+    // boxes form columns across them, by removing the entry between them.
+    // Throws std::bad_alloc.
+    void MergeStrips(const std::vector<QEVRect>& boxes, std::vector<int>& cuts, int nAxis) const;
+
+private:
+    bool IsHorizontal() const { return m_nReadDirection == 0 || m_nReadDirection == 1; }
+    bool IsVertical() const { return m_nReadDirection == 2 || m_nReadDirection == 3; }
+
+    QEVRect m_region;
+    double m_dBinSize;
+    int m_nReadDirection;
+};
 
 class CQEVReadingOrderAnalyzer {
 public:
@@ -79,7 +110,7 @@ public:
 
 private:
     bool IsHorizontal() const { return m_nReadDirection == 0 || m_nReadDirection == 1; }
-    bool IsVertical() const { return m_nReadDirection == 2 || m_nReadDirection == 3; }
+    CQEVXYCut Cut() const { return CQEVXYCut(m_region, kBinSize, m_nReadDirection); }
     int OrderBody(CQEVPageModel* pModel);
 
     QEVRect m_region;           // the clip box of the current page
