@@ -23,7 +23,6 @@
 // group is typed, its neighbours reconciled, and captions go to the nearest
 // images by the least sum of centre distances.
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <unordered_set>
 
@@ -34,6 +33,8 @@
 #include "analysis/layout/ReadingOrderAnalyzer.h"
 #include "analysis/layout/StylePredicates.h"
 #include "analysis/text/ParaAnalyzer.h"
+#include "analysis/text/ParaRule.h"
+#include "analysis/text/ParaTyping.h"
 #include "analysis/text/PatternCatalogue.h"
 #include "model/FontTable.h"
 
@@ -72,17 +73,6 @@ double CentreX(const QEVRect& r) { return (r.left + r.right) / 2; }
 double CentreY(const QEVRect& r) { return (r.top + r.bottom) / 2; }
 double Width(const QEVRect& r) { return r.right - r.left; }
 double Area(const QEVRect& r) { return (r.right - r.left) * (r.top - r.bottom); }
-
-// Two styles of one font (the font's id) whose sizes differ by at most the
-// tolerance.
-bool IsSameFont(const FontStyle* a, const FontStyle* b, double dSizeTolerance)
-{
-    if (!a || !b || std::fabs(a->dSize - b->dSize) > dSizeTolerance)
-        return false;
-    if (!a->pFont || !b->pFont)
-        return a->pFont == b->pFont;
-    return a->pFont->FontID == b->pFont->FontID;
-}
 
 bool SameName(const wchar_t* a, const wchar_t* b)
 {
@@ -275,23 +265,25 @@ bool CQEVParaAnalyzer::ContinuesParagraph(const QEVRect& blockBox, const ParaLin
     const QEVRect& L = line.box;
     const QEVRect& G = group.box;
     const double d = DocSize();
+    CQEVParaRule rule;
     // The group's fonts are its glyphs' counts, kept up to date line by line.
-    const double dSizeTolerance = Entry(kSizeTolerance);
-    if (!IsSameFont(line.pChineseFont, group.pChineseFont, dSizeTolerance) &&
-        !IsSameFont(line.pLatinFont, group.pLatinFont, dSizeTolerance))
+    rule.SetSizeTolerance(Entry(kSizeTolerance));
+    if (!rule.IsSameFont(line.pChineseFont, group.pChineseFont) && !rule.IsSameFont(line.pLatinFont, group.pLatinFont))
         return false;
-    if (!(VerticalGap(&L, &G) < m_dLineHeight * Entry(kParagraphGap)))
+    rule.SetVerticalGapLimit(m_dLineHeight * Entry(kParagraphGap));
+    if (!rule.IsBelowGapLimit(L, G))
         return false;
-    const bool bEndAligned = std::fabs(L.right - G.right) < 0.5;
+    const bool bEndAligned = CQEVParaRule::IsEndAligned(L, G, false);
     if (L.left - blockBox.left > d * Entry(kOverrun) && !bEndAligned)
         return false;
-    if (L.right - G.right > d * Entry(kGroupEndOverrun))
+    rule.SetOverrunTolerance(d * Entry(kGroupEndOverrun));
+    if (rule.OverrunsBlockEnd(L, G, false))
         return false;
-    if (G.right - group.lines.back().box.right > d * Entry(kShortLine))
+    rule.SetShortLineTolerance(d * Entry(kShortLine));
+    rule.SetAlignTolerances(d * Entry(kOutdent), d * Entry(kIndent));
+    if (rule.IsLastLineShort(group.lines.back().box, G, false))
         return false;
-    const bool bStartAligned = L.left < G.left ? G.left - L.left < d * Entry(kOutdent)
-                                               : L.left - G.left < d * Entry(kIndent);
-    return bStartAligned || bEndAligned;
+    return rule.IsStartAligned(L, G, false) || bEndAligned;
 }
 
 // ---------------------------------------------------------------------------
@@ -301,10 +293,13 @@ bool CQEVParaAnalyzer::ContinuesParagraph(const QEVRect& blockBox, const ParaLin
 void CQEVParaAnalyzer::ClassifyGroups(Groups* pGroups, const Groups& images) const
 {
     const double d = DocSize();
+    CQEVParaRule rule;
+    rule.SetIndentTolerance(d * Entry(kFirstLineIndent));
+    rule.SetShortLineTolerance(d * Entry(kShortLine));
     for (ParaGroup* pGroup : *pGroups) {
         ParaGroup& G = *pGroup;
-        const bool bIndented = !G.lines.empty() && G.lines.front().box.left - G.box.left > d * Entry(kFirstLineIndent);
-        const bool bShort = !G.lines.empty() && G.box.right - G.lines.back().box.right > d * Entry(kShortLine);
+        const bool bIndented = !G.lines.empty() && rule.IsFirstLineIndented(G.lines.front().box, G.box, false);
+        const bool bShort = !G.lines.empty() && rule.IsLastLineShort(G.lines.back().box, G.box, false);
         const bool bEnds = EndsWithSentenceMark(G);
         if (IsCaptionGroup(G, images))
             G.nKind = PARAGROUP_CAPTION;
@@ -331,15 +326,9 @@ void CQEVParaAnalyzer::ClassifyGroups(Groups* pGroups, const Groups& images) con
             groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(p) + 1);
             continue;
         }
-        if (P.nKind == PARAGROUP_OPENS && Q.nKind != PARAGROUP_CONTINUES)
-            P.nKind = PARAGROUP_WHOLE;
-        if (P.nKind != PARAGROUP_OPENS && Q.nKind == PARAGROUP_CONTINUES) {
-            if (P.lines.size() == 1 && Q.box.right - 1.0 <= P.box.right && P.nKind != PARAGROUP_HEADING &&
-                P.nKind != PARAGROUP_CAPTION)
-                P.nKind = PARAGROUP_OPENS;
-            else
-                Q.nKind = PARAGROUP_WHOLE;
-        }
+        ReconcileTypes(&P.nKind, &Q.nKind,
+                       P.lines.size() == 1 && Q.box.right - 1.0 <= P.box.right && P.nKind != PARAGROUP_HEADING &&
+                           P.nKind != PARAGROUP_CAPTION);
         ++p;
     }
 }
@@ -378,36 +367,15 @@ void CQEVParaAnalyzer::SetImagePlacement(const Groups& groups, const Groups& ima
     if (groups.empty() || images.empty())
         return;
     const double s = PageSize() * Entry(kImageRoom);
-    const QEVRect& T = m_region;
     for (ParaGroup* pImage : images) {
-        const QEVRect& F = pImage->box;
-        double dLeft = T.left, dRight = T.right;
-        auto consider = [&](const ParaGroup* pOther) {
-            if (pOther == pImage)
-                return;
-            const QEVRect& G = pOther->box;
-            if (VerticalGap(&G, &F) >= 0)
-                return;
-            if (G.left > F.right && G.left < dRight)
-                dRight = G.left;
-            if (G.right < F.left && G.right > dLeft)
-                dLeft = G.right;
-        };
-        for (const ParaGroup* pOther : groups)
-            consider(pOther);
-        for (const ParaGroup* pOther : images)
-            consider(pOther);
-        const double dL = F.left - dLeft, dR = dRight - F.right;
-        if (dR < s && dRight != T.right)
-            pImage->nPlacement = 3;
-        else if (dL < s && dLeft != T.left)
-            pImage->nPlacement = 4;
-        else if (std::fabs(dR - dL) < s)
-            pImage->nPlacement = 1;
-        else if (dR - dL >= s)
-            pImage->nPlacement = 0;
-        else
-            pImage->nPlacement = 2;
+        CQEVFigureRoom room(pImage->box, m_region, false);
+        for (const Groups* pNeighbours : {&groups, &images}) {
+            for (const ParaGroup* pOther : *pNeighbours) {
+                if (pOther != pImage)
+                    room.Consider(pOther->box);
+            }
+        }
+        pImage->nPlacement = room.Code(s);
     }
 }
 

@@ -98,44 +98,78 @@ bool CQEVParaRule::AreLinesClose(const QEVRect& a, const QEVRect& line)
 
 bool CQEVParaRule::OverrunsBlockEnd(const QEVRect& line, const ParaBlock& block) const
 {
-    if (IsVerticalOrientation())
-        return block.box.bottom - line.bottom > m_dOverrun;
-    return line.right - block.box.right > m_dOverrun;
+    return OverrunsBlockEnd(line, block.box, IsVerticalOrientation());
 }
 
 bool CQEVParaRule::IsLastLineShort(const ParaBlock& block) const
 {
-    if (block.lines.empty())
-        return false;
-    const QEVRect& last = *block.lines.back().pContent->GetBox();
-    if (IsVerticalOrientation())
-        return last.bottom - block.box.bottom > m_dShortLine;
-    return block.box.right - last.right > m_dShortLine;
+    return !block.lines.empty() &&
+           IsLastLineShort(*block.lines.back().pContent->GetBox(), block.box, IsVerticalOrientation());
 }
 
 bool CQEVParaRule::IsStartAligned(const QEVRect& line, const ParaBlock& block) const
 {
-    const QEVRect& b = block.box;
-    if (IsVerticalOrientation())
-        return line.top > b.top ? line.top - b.top < m_dOutdent : b.top - line.top < m_dIndent;
-    return line.left < b.left ? b.left - line.left < m_dOutdent : line.left - b.left < m_dIndent;
+    return IsStartAligned(line, block.box, IsVerticalOrientation());
 }
 
 bool CQEVParaRule::IsEndAligned(const QEVRect& line, const ParaBlock& block)
 {
-    if (IsVerticalOrientation())
-        return std::fabs(line.bottom - block.box.bottom) < 0.5;
-    return std::fabs(line.right - block.box.right) < 0.5;
+    return IsEndAligned(line, block.box, IsVerticalOrientation());
 }
 
 bool CQEVParaRule::IsFirstLineIndented(const ParaBlock& block) const
 {
-    if (block.lines.empty())
+    return !block.lines.empty() &&
+           IsFirstLineIndented(*block.lines.front().pContent->GetBox(), block.box, IsVerticalOrientation());
+}
+
+bool CQEVParaRule::OverrunsBlockEnd(const QEVRect& line, const QEVRect& b, bool bVertical) const
+{
+    if (bVertical)
+        return b.bottom - line.bottom > m_dOverrun;
+    return line.right - b.right > m_dOverrun;
+}
+
+bool CQEVParaRule::IsLastLineShort(const QEVRect& last, const QEVRect& b, bool bVertical) const
+{
+    if (bVertical)
+        return last.bottom - b.bottom > m_dShortLine;
+    return b.right - last.right > m_dShortLine;
+}
+
+bool CQEVParaRule::IsStartAligned(const QEVRect& line, const QEVRect& b, bool bVertical) const
+{
+    if (bVertical)
+        return line.top > b.top ? line.top - b.top < m_dOutdent : b.top - line.top < m_dIndent;
+    return line.left < b.left ? b.left - line.left < m_dOutdent : line.left - b.left < m_dIndent;
+}
+
+bool CQEVParaRule::IsEndAligned(const QEVRect& line, const QEVRect& b, bool bVertical)
+{
+    if (bVertical)
+        return std::fabs(line.bottom - b.bottom) < 0.5;
+    return std::fabs(line.right - b.right) < 0.5;
+}
+
+bool CQEVParaRule::IsFirstLineIndented(const QEVRect& first, const QEVRect& b, bool bVertical) const
+{
+    if (bVertical)
+        return b.top - first.top > m_dFirstIndent;
+    return first.left - b.left > m_dFirstIndent;
+}
+
+bool CQEVParaRule::IsSameFont(const FontStyle* a, const FontStyle* b) const
+{
+    if (!a || !b || std::fabs(a->dSize - b->dSize) > m_dRowGap)
         return false;
-    const QEVRect& first = *block.lines.front().pContent->GetBox();
-    if (IsVerticalOrientation())
-        return block.box.top - first.top > m_dFirstIndent;
-    return first.left - block.box.left > m_dFirstIndent;
+    if (!a->pFont || !b->pFont)
+        return a->pFont == b->pFont;
+    return a->pFont->FontID == b->pFont->FontID;
+}
+
+bool CQEVParaRule::IsBelowGapLimit(const QEVRect& line, const QEVRect& block) const
+{
+    return VerticalGap(&line, &block) < m_dVerticalGapLimit;
 }
 
 bool ContinuesParagraph(const CQEVPageModel* pModel, const PageObj& line, const ParaBlock& block,

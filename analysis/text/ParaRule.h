@@ -105,14 +105,10 @@ public:
     void SetShortLineTolerance(double d) { m_dShortLine = d; }
     void SetOverrunTolerance(double d) { m_dOverrun = d; }
     void SetIndentTolerance(double d) { m_dFirstIndent = d; }
-    void SetSecondIndentTolerance(double d) { m_dSecondIndent = d; }
+    // The size tolerance of IsSameFont (it shares the row gap's field).
     void SetSizeTolerance(double d) { m_dRowGap = d; }
     // k times the style's size (vertical pages: its second metric).
     void SetRowGap(int k, const FontStyle* pStyle);
-
-    double GetVerticalGapLimit() const { return m_dVerticalGapLimit; }
-    double GetSecondIndentTolerance() const { return m_dSecondIndent; }
-    double GetSizeTolerance() const { return m_dRowGap; }
 
     // The line overlaps the block across by more than 1% of its own extent,
     // and lies closer than the row gap along.
@@ -133,6 +129,22 @@ public:
     // tolerance after the block's start.
     bool IsFirstLineIndented(const ParaBlock& block) const;
 
+    // The same five tests on boxes, horizontal or vertical as asked: for the
+    // paragraph groups, which keep their lines in records of their own and
+    // read every page as horizontal text.
+    bool OverrunsBlockEnd(const QEVRect& line, const QEVRect& block, bool bVertical) const;
+    bool IsLastLineShort(const QEVRect& lastLine, const QEVRect& block, bool bVertical) const;
+    bool IsStartAligned(const QEVRect& line, const QEVRect& block, bool bVertical) const;
+    static bool IsEndAligned(const QEVRect& line, const QEVRect& block, bool bVertical);
+    bool IsFirstLineIndented(const QEVRect& firstLine, const QEVRect& block, bool bVertical) const;
+
+    // Two tests of the paragraph groups. Both styles are set and of one
+    // font (by its id), their sizes at most the size tolerance apart.
+    bool IsSameFont(const FontStyle* a, const FontStyle* b) const;
+    // The line lies closer above or below the block than the vertical-gap
+    // limit.
+    bool IsBelowGapLimit(const QEVRect& line, const QEVRect& block) const;
+
 private:
     double m_dVerticalGapLimit = 0.0;
     double m_dOutdent = 0.0;
@@ -140,7 +152,6 @@ private:
     double m_dShortLine = 0.0;
     double m_dOverrun = 0.0;
     double m_dFirstIndent = 0.0;
-    double m_dSecondIndent = 0.0;
     double m_dRowGap = 0.0;
 };
 

@@ -90,17 +90,77 @@ void ClassifyBlocks(ParaBlocks* pBlocks, const CQEVNewParaParams& params, const 
             blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(p) + 1);
             continue;
         }
-        if (P.nParaType == PARATYPE_OPENS && Q.nParaType != PARATYPE_CONTINUES)
-            P.nParaType = PARATYPE_WHOLE;
-        if (P.nParaType != PARATYPE_OPENS && Q.nParaType == PARATYPE_CONTINUES) {
-            // A one-line opening that the block after it does not outreach.
-            if (P.lines.size() == 1 && Q.box.right - 1.0 <= P.box.right && P.nParaType != PARATYPE_HEADING)
-                P.nParaType = PARATYPE_OPENS;
-            else
-                Q.nParaType = PARATYPE_WHOLE;
-        }
+        ReconcileTypes(&P.nParaType, &Q.nParaType,
+                       P.lines.size() == 1 && Q.box.right - 1.0 <= P.box.right && P.nParaType != PARATYPE_HEADING);
         ++p;
     }
+}
+
+void ReconcileTypes(int* pP, int* pQ, bool bPMayOpen)
+{
+    if (*pP == PARATYPE_OPENS && *pQ != PARATYPE_CONTINUES)
+        *pP = PARATYPE_WHOLE;
+    if (*pP != PARATYPE_OPENS && *pQ == PARATYPE_CONTINUES) {
+        if (bPMayOpen)
+            *pP = PARATYPE_OPENS;
+        else
+            *pQ = PARATYPE_WHOLE;
+    }
+}
+
+CQEVFigureRoom::CQEVFigureRoom(const QEVRect& figure, const QEVRect& typePageBox, bool bVertical)
+    : m_figure(figure),
+      m_typePage(typePageBox),
+      m_bVertical(bVertical),
+      m_dLow(bVertical ? typePageBox.bottom : typePageBox.left),
+      m_dHigh(bVertical ? typePageBox.top : typePageBox.right)
+{
+}
+
+void CQEVFigureRoom::Consider(const QEVRect& G)
+{
+    const QEVRect& F = m_figure;
+    if (m_bVertical) {
+        if (HorizontalGap(&G, &F) >= 0)
+            return;
+        if (G.top < F.bottom && G.top > m_dLow)
+            m_dLow = G.top;
+        if (G.bottom > F.top && G.bottom < m_dHigh)
+            m_dHigh = G.bottom;
+    } else {
+        if (VerticalGap(&G, &F) >= 0)
+            return;
+        if (G.left > F.right && G.left < m_dHigh)
+            m_dHigh = G.left;
+        if (G.right < F.left && G.right > m_dLow)
+            m_dLow = G.right;
+    }
+}
+
+// The comparisons with the type page's edges are exact: a bound that no
+// neighbour moved is the edge itself.
+int CQEVFigureRoom::Code(double s) const
+{
+    const QEVRect& F = m_figure;
+    const QEVRect& T = m_typePage;
+    if (m_bVertical) {
+        const double dB = F.bottom - m_dLow, dT = m_dHigh - F.top;
+        if (dB < s && m_dLow != T.bottom)
+            return 7;
+        if (dT < s && m_dHigh != T.top)
+            return 8;
+        if (std::fabs(dB - dT) < s)
+            return 1;
+        return dB - dT >= s ? 5 : 6;
+    }
+    const double dL = F.left - m_dLow, dR = m_dHigh - F.right;
+    if (dR < s && m_dHigh != T.right)
+        return 3;
+    if (dL < s && m_dLow != T.left)
+        return 4;
+    if (std::fabs(dR - dL) < s)
+        return 1;
+    return dR - dL >= s ? 0 : 2;
 }
 
 void SetFigurePlacement(const std::vector<PageObj>& paragraphs, const std::vector<PageObj>& figures,
@@ -108,68 +168,19 @@ void SetFigurePlacement(const std::vector<PageObj>& paragraphs, const std::vecto
 {
     if (paragraphs.empty() || figures.empty())
         return;
-    const QEVRect& T = typePageBox;
     const double dFactor = params.m_dValues[CQEVNewParaParams::kFigureRoom];
     const bool bVertical = IsVerticalOrientation();
     const double s = dFactor * (pMainFont ? (bVertical ? pMainFont->dSize2 : pMainFont->dSize) : 0.0);
 
     for (const PageObj& figure : figures) {
-        const QEVRect& F = *figure.pContent->GetBox();
-        // The nearest edges of the neighbours that overlap the figure across,
-        // on either side, or the type page's.
-        double dLow = bVertical ? T.bottom : T.left;
-        double dHigh = bVertical ? T.top : T.right;
-        auto consider = [&](const PageObj& neighbour) {
-            if (neighbour.nHandle == figure.nHandle)
-                return;
-            const QEVRect& G = *neighbour.pContent->GetBox();
-            if (bVertical) {
-                if (HorizontalGap(&G, &F) >= 0)
-                    return;
-                if (G.top < F.bottom && G.top > dLow)
-                    dLow = G.top;
-                if (G.bottom > F.top && G.bottom < dHigh)
-                    dHigh = G.bottom;
-            } else {
-                if (VerticalGap(&G, &F) >= 0)
-                    return;
-                if (G.left > F.right && G.left < dHigh)
-                    dHigh = G.left;
-                if (G.right < F.left && G.right > dLow)
-                    dLow = G.right;
+        CQEVFigureRoom room(*figure.pContent->GetBox(), typePageBox, bVertical);
+        for (const std::vector<PageObj>* pNeighbours : {&paragraphs, &figures}) {
+            for (const PageObj& neighbour : *pNeighbours) {
+                if (neighbour.nHandle != figure.nHandle)
+                    room.Consider(*neighbour.pContent->GetBox());
             }
-        };
-        for (const PageObj& g : paragraphs)
-            consider(g);
-        for (const PageObj& g : figures)
-            consider(g);
-
-        int nCode;
-        if (bVertical) {
-            const double dB = F.bottom - dLow, dT = dHigh - F.top;
-            if (dB < s && dLow != T.bottom)
-                nCode = 7;
-            else if (dT < s && dHigh != T.top)
-                nCode = 8;
-            else if (std::fabs(dB - dT) < s)
-                nCode = 1;
-            else if (dB - dT >= s)
-                nCode = 5;
-            else
-                nCode = 6;
-        } else {
-            const double dL = F.left - dLow, dR = dHigh - F.right;
-            if (dR < s && dHigh != T.right)
-                nCode = 3;
-            else if (dL < s && dLow != T.left)
-                nCode = 4;
-            else if (std::fabs(dR - dL) < s)
-                nCode = 1;
-            else if (dR - dL >= s)
-                nCode = 0;
-            else
-                nCode = 2;
         }
+        const int nCode = room.Code(s);
         static_cast<CQEVPageCompImage*>(figure.pContent)->SetImageType(nCode);
     }
 }

@@ -53,6 +53,32 @@ bool EndsWithSentencePunct(const ParaBlock& block);
 // blocks leave the vector. Throws std::bad_alloc.
 void ClassifyBlocks(ParaBlocks* pBlocks, const CQEVNewParaParams& params, const FontStyle* pMainFont);
 
+// The types of two neighbours made to agree: an opening (1) that no
+// continuation (2) follows becomes whole (0); a continuation after anything
+// but an opening makes that one an opening when it may open (a single line
+// that the continuation does not outreach, and no heading), and otherwise
+// becomes whole itself.
+void ReconcileTypes(int* pP, int* pQ, bool bPMayOpen);
+
+// The free room of a figure across its row (its column on vertical pages):
+// between the type page's edges, narrowed by each neighbour that overlaps
+// the figure across and lies wholly on one side of it, and the placement
+// code that room gives.
+class CQEVFigureRoom {
+public:
+    CQEVFigureRoom(const QEVRect& figure, const QEVRect& typePageBox, bool bVertical);
+    // A neighbour's box; never the figure's own.
+    void Consider(const QEVRect& neighbour);
+    // The code, s being the distance below which a neighbour is close.
+    int Code(double s) const;
+
+private:
+    QEVRect m_figure;
+    QEVRect m_typePage;
+    bool m_bVertical;
+    double m_dLow, m_dHigh;     // the room's bounds: left and right, or bottom and top
+};
+
 // Writes the placement code of each figure, with the paragraphs and the
 // other figures as its neighbours; nothing when either list is empty.
 void SetFigurePlacement(const std::vector<PageObj>& paragraphs, const std::vector<PageObj>& figures,
