@@ -4,6 +4,7 @@
 #include <new>
 
 #include "QEVTypes.h"
+#include "algo/Geometry.h"
 
 // The method: row potentials u and column potentials v with
 // u[i] + v[j] <= cost[i][j] everywhere; the equality graph holds the cells
@@ -14,6 +15,12 @@
 // the search runs again.
 
 CWeightCalculator::~CWeightCalculator() = default;
+
+int CentreDistanceCost(const QEVRect& a, const QEVRect& b)
+{
+    return SaturatingTruncate(Distance((a.left + a.right) / 2, (a.top + a.bottom) / 2, (b.left + b.right) / 2,
+                                       (b.top + b.bottom) / 2));
+}
 
 CAssignmentSolver::CAssignmentSolver() : m_pResult(nullptr), m_nSize(0) {}
 
@@ -109,4 +116,19 @@ bool CAssignmentSolver::Solve(int* pResult)
     }
     m_pResult = nullptr;
     return bResult;
+}
+
+int CAssignmentSolver::Assign(int nRows, int nColumns, CWeightCalculator* pWeights, std::vector<int>* pAssigned)
+{
+    const int nCode = Init(nRows, nColumns);
+    if (nCode != QEV_OK)
+        return nCode;
+    try {
+        pAssigned->assign(static_cast<size_t>(m_nSize), -1);
+    } catch (const std::bad_alloc&) {
+        return QEV_E_OUTOFMEMORY;
+    }
+    FillCosts(nRows, nColumns, pWeights);
+    Solve(pAssigned->data());
+    return QEV_OK;
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "QEVTypes.h"
+
 // The source of pair costs: rows are the items to place (captions), columns
 // what they are placed with (figures). Implementations keep their own items.
 class CWeightCalculator {
@@ -17,6 +19,10 @@ public:
     virtual ~CWeightCalculator();
     virtual int GetWeight(int nRow, int nColumn) = 0;
 };
+
+// The cost of pairing two boxes: the distance of their centres, truncated
+// and held to the int range, so that a farther pair never costs less.
+int CentreDistanceCost(const QEVRect& a, const QEVRect& b);
 
 class CAssignmentSolver {
 public:
@@ -36,6 +42,10 @@ public:
     // column j < n, the row assigned to it into pResult[j] (n entries).
     // Returns the outcome of the last augmentation: true for n >= 1.
     bool Solve(int* pResult);
+    // Init, FillCosts and Solve in one: *pAssigned holds, for every column
+    // j < n, the row assigned to it (a row >= nRows for a filler). 0, or 4
+    // when memory runs out.
+    int Assign(int nRows, int nColumns, CWeightCalculator* pWeights, std::vector<int>* pAssigned);
 
     int GetSize() const { return m_nSize; }
 

@@ -19,9 +19,6 @@
 // choice; the figure analyzer dissolves every caption left in the Body.
 #include "analysis/layout/FigureCaptions.h"
 
-#include <algorithm>
-#include <new>
-
 #include "algo/Geometry.h"
 #include "analysis/layout/FigureAnalyzer.h"
 #include "analysis/text/ParaRule.h"
@@ -32,12 +29,8 @@ int CFigureCaptionMatcher::GetWeight(int i, int j)
 {
     if (i < 0 || j < 0 || static_cast<size_t>(i) >= m_pCaptions->size() || static_cast<size_t>(j) >= m_pFigures->size())
         return CAssignmentSolver::FILLER_COST;
-    const QEVRect& c = *(*m_pCaptions)[static_cast<size_t>(i)].pContent->GetBox();
-    const QEVRect& f = *(*m_pFigures)[static_cast<size_t>(j)].pContent->GetBox();
-    // Beyond the int range a distance saturates at the filler's cost, so a
-    // farther pair never costs less.
-    return SaturatingTruncate(
-        Distance((c.left + c.right) / 2, (c.top + c.bottom) / 2, (f.left + f.right) / 2, (f.top + f.bottom) / 2));
+    return CentreDistanceCost(*(*m_pCaptions)[static_cast<size_t>(i)].pContent->GetBox(),
+                              *(*m_pFigures)[static_cast<size_t>(j)].pContent->GetBox());
 }
 
 void CQEVFigureAnalyzer::MatchCaptionText(std::vector<PageObj>* pLines, std::vector<PageObj>* pCaptions)
@@ -85,18 +78,11 @@ int CQEVFigureAnalyzer::MatchCaptions(const std::vector<PageObj>& lines, const s
         return QEV_OK;
 
     CAssignmentSolver solver;
+    CFigureCaptionMatcher matcher(&captions, &figures);
     std::vector<int> result;
-    try {
-        result.resize(static_cast<size_t>(std::max(nFigures, nCaptions)));
-    } catch (const std::bad_alloc&) {
-        return QEV_E_OUTOFMEMORY;
-    }
-    const int nCode = solver.Init(nCaptions, nFigures);
+    const int nCode = solver.Assign(nCaptions, nFigures, &matcher, &result);
     if (nCode != QEV_OK)
         return nCode;
-    CFigureCaptionMatcher matcher(&captions, &figures);
-    solver.FillCosts(nCaptions, nFigures, &matcher);
-    solver.Solve(result.data());
 
     for (int j = 0; j < nFigures; ++j) {
         const int i = result[static_cast<size_t>(j)];

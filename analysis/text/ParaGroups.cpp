@@ -383,9 +383,7 @@ int CImageCaptionMatcher::GetWeight(int i, int j)
 {
     if (i < 0 || j < 0 || static_cast<size_t>(i) >= m_pItems->size() || static_cast<size_t>(j) >= m_pCaptions->size())
         return CAssignmentSolver::FILLER_COST;
-    const QEVRect& a = (*m_pItems)[static_cast<size_t>(i)]->box;
-    const QEVRect& b = (*m_pCaptions)[static_cast<size_t>(j)]->box;
-    return SaturatingTruncate(Distance(CentreX(a), CentreY(a), CentreX(b), CentreY(b)));
+    return CentreDistanceCost((*m_pItems)[static_cast<size_t>(i)]->box, (*m_pCaptions)[static_cast<size_t>(j)]->box);
 }
 
 int CQEVParaAnalyzer::MatchImageCaptions(const Groups& images, Groups* pGroups)
@@ -400,13 +398,11 @@ int CQEVParaAnalyzer::MatchImageCaptions(const Groups& images, Groups* pGroups)
     const int nImages = static_cast<int>(images.size());
     const int nCaptions = static_cast<int>(captions.size());
     CAssignmentSolver solver;
-    const int nCode = solver.Init(nImages, nCaptions);
+    CImageCaptionMatcher matcher(&images, &captions);
+    std::vector<int> assigned;
+    const int nCode = solver.Assign(nImages, nCaptions, &matcher, &assigned);
     if (nCode != QEV_OK)
         return nCode;
-    CImageCaptionMatcher matcher(&images, &captions);
-    solver.FillCosts(nImages, nCaptions, &matcher);
-    std::vector<int> assigned(static_cast<size_t>(solver.GetSize()), -1);
-    solver.Solve(assigned.data());
 
     std::unordered_set<const ParaGroup*> matched;
     for (int j = 0; j < nCaptions; ++j) {
