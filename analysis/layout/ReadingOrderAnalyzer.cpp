@@ -104,14 +104,9 @@ int CQEVReadingOrderAnalyzer::OrderBody(CQEVPageModel* pModel)
 
 int CQEVReadingOrderAnalyzer::OrderRegion(std::vector<PageObj>& items, int nAxis) const
 {
-    const std::vector<QEVRect> boxes = BoxesOf(items);
-    std::vector<size_t> order(items.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    Cut().Order(boxes, &order, nAxis);
     std::vector<PageObj> ordered;
     ordered.reserve(items.size());
-    for (size_t i : order)
+    for (size_t i : Cut().Order(BoxesOf(items), nAxis))
         ordered.push_back(items[i]);
     items.swap(ordered);
     return QEV_OK;
@@ -127,7 +122,16 @@ void CQEVReadingOrderAnalyzer::MergeStrips(const std::vector<PageObj>& items, st
 // The XY cut
 // ---------------------------------------------------------------------------
 
-void CQEVXYCut::Order(const std::vector<QEVRect>& boxes, std::vector<size_t>* pOrder, int nAxis) const
+std::vector<size_t> CQEVXYCut::Order(const std::vector<QEVRect>& boxes, int nAxis) const
+{
+    std::vector<size_t> order(boxes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    OrderIndices(boxes, &order, nAxis);
+    return order;
+}
+
+void CQEVXYCut::OrderIndices(const std::vector<QEVRect>& boxes, std::vector<size_t>* pOrder, int nAxis) const
 {
     std::vector<size_t>& items = *pOrder;
     if (items.empty())
@@ -164,7 +168,7 @@ void CQEVXYCut::Order(const std::vector<QEVRect>& boxes, std::vector<size_t>* pO
                 if (FitsStrip(ranges[i], cuts[k], cuts[k + 1]))
                     sub.push_back(items[i]);
             }
-            Order(boxes, &sub, nOther);
+            OrderIndices(boxes, &sub, nOther);
             // An item that fits two neighbouring strips stays in the first.
             for (size_t item : sub) {
                 if (placed.insert(item).second)
@@ -186,7 +190,7 @@ void CQEVXYCut::Order(const std::vector<QEVRect>& boxes, std::vector<size_t>* pO
         std::vector<int> otherCuts;
         box.GetCutPositions(rects, otherCuts);
         if (otherCuts.size() > 2)
-            Order(boxes, pOrder, nOther);
+            OrderIndices(boxes, pOrder, nOther);
     }
 }
 

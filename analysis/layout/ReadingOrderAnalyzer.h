@@ -62,11 +62,11 @@ public:
     CQEVXYCut(const QEVRect& region, double dBinSize, int nReadDirection)
         : m_region(region), m_dBinSize(dBinSize), m_nReadDirection(nReadDirection) {}
 
-    // Reorders pOrder, indices into boxes, cutting along nAxis
-    // (CQEVProjBBox::AXIS_X or AXIS_Y) first. Indices that fit no strip of
-    // a level follow the placed ones of that level in their order. Throws
+    // The indices of the boxes in reading order, cutting along nAxis
+    // (CQEVProjBBox::AXIS_X or AXIS_Y) first. Boxes that fit no strip of a
+    // level follow the placed ones of that level in their order. Throws
     // std::bad_alloc.
-    void Order(const std::vector<QEVRect>& boxes, std::vector<size_t>* pOrder, int nAxis) const;
+    std::vector<size_t> Order(const std::vector<QEVRect>& boxes, int nAxis) const;
 
     // Merges adjacent strips of a descending cut list along nAxis whose
     // boxes form columns across them, by removing the entry between them.
@@ -76,6 +76,8 @@ public:
 private:
     bool IsHorizontal() const { return m_nReadDirection == 0 || m_nReadDirection == 1; }
     bool IsVertical() const { return m_nReadDirection == 2 || m_nReadDirection == 3; }
+    // Reorders the indices of one region.
+    void OrderIndices(const std::vector<QEVRect>& boxes, std::vector<size_t>* pOrder, int nAxis) const;
 
     QEVRect m_region;
     double m_dBinSize;

@@ -21,6 +21,7 @@
 
 #include "algo/Geometry.h"
 #include "analysis/layout/MainFontAnalyzer.h"
+#include "analysis/layout/ProjBBox.h"
 #include "analysis/layout/TypePageAnalyzer.h"
 #include "store/PageStore.h"
 #include "store/PhyPage.h"
@@ -233,9 +234,11 @@ int CQEVParaAnalyzer::AnalyzeNewPage(int nPage, IQEVProgress* pProgress)
             return nCode;
     }
     step();
+    // Images shrink about their centres for the cut, so that one beside
+    // text fits a strip of its own, and grow back after it.
     ScaleImageBoxes(groups, 0);
     Groups ordered = groups;
-    OrderGroups(&ordered, 1);
+    OrderGroups(&ordered, CQEVProjBBox::AXIS_Y);
     ScaleImageBoxes(ordered, 1);
     std::vector<ParaGroupResult> results;
     BuildGroupResults(ordered, &results);

@@ -40,8 +40,8 @@
 // Lengths are factors of font sizes: the page main font's (the page's most
 // used style) for the grouping tolerances, the document main font's for the
 // paragraph rule and the typing, the line height for vertical gaps. The
-// factors are entries of CQEVNewParaParams, named in ParaAnalyzer.cpp. All
-// rules read the page as horizontal text.
+// factors are entries of CQEVNewParaParams, named below (Entry). All rules
+// read the page as horizontal text.
 //
 // The core keeps a slot for this analyzer but creates none: it is a
 // component, made by whoever wants paragraph groups, with the main-font and

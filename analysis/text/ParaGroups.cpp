@@ -29,7 +29,6 @@
 #include "algo/AssignmentSolver.h"
 #include "algo/Geometry.h"
 #include "analysis/layout/MainFontAnalyzer.h"
-#include "analysis/layout/ProjBBox.h"
 #include "analysis/layout/ReadingOrderAnalyzer.h"
 #include "analysis/layout/StylePredicates.h"
 #include "analysis/text/ParaAnalyzer.h"
@@ -448,13 +447,10 @@ void CQEVParaAnalyzer::OrderGroups(Groups* pGroups, int nAxis) const
     boxes.reserve(pGroups->size());
     for (const ParaGroup* pGroup : *pGroups)
         boxes.push_back(pGroup->box);
-    std::vector<size_t> order(boxes.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    CQEVXYCut(m_pageBox, Entry(kOrderBinSize), 0).Order(boxes, &order, nAxis);
     Groups ordered;
-    ordered.reserve(order.size());
-    for (size_t i : order)
+    ordered.reserve(boxes.size());
+    const int nHorizontal = 0;      // the read direction of a horizontal page
+    for (size_t i : CQEVXYCut(m_pageBox, Entry(kOrderBinSize), nHorizontal).Order(boxes, nAxis))
         ordered.push_back((*pGroups)[i]);
     pGroups->swap(ordered);
 }
