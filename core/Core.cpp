@@ -181,10 +181,10 @@ int CQEVCore::SetDefaultReadDirection(int nDirection, bool bForce)
 // ---------------------------------------------------------------------------
 
 // The paragraph-group operations answer for the analyzer in the slot: the
-// core never fills it, so they answer 5000. With an analyzer there (a
-// test's, or a component a host build adds), AnalyzeParaGroups runs it on a
-// page and copies its two results into the result cache, and the other four
-// hand out or drop the cached arrays of that page (5 for any other page).
+// core never fills it, so they answer 5000. With an analyzer there (only the
+// tests' hook puts one), AnalyzeParaGroups runs it on a page and copies its
+// two results into the result cache, and the other four hand out or drop
+// the cached arrays of that page (5 for any other page).
 
 namespace {
 

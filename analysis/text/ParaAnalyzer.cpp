@@ -106,26 +106,31 @@ CQEVParaAnalyzer::CQEVParaAnalyzer(CQEVMainFontAnalyzer* pMainFont, CQEVTypePage
 {
 }
 
+namespace {
+
+// Pointers to the page's records; false when it has none.
+template <class TRecord>
+bool PageRecords(const std::map<int, std::vector<TRecord>>& results, int nPage, std::vector<const TRecord*>* pOut)
+{
+    pOut->clear();
+    auto it = results.find(nPage);
+    if (it == results.end() || it->second.empty())
+        return false;
+    for (const TRecord& record : it->second)
+        pOut->push_back(&record);
+    return true;
+}
+
+}  // namespace
+
 bool CQEVParaAnalyzer::GetGroupIds(int nPage, std::vector<const ParaGroupResult*>* pResults) const
 {
-    pResults->clear();
-    auto it = m_groupResults.find(nPage);
-    if (it == m_groupResults.end() || it->second.empty())
-        return false;
-    for (const ParaGroupResult& result : it->second)
-        pResults->push_back(&result);
-    return true;
+    return PageRecords(m_groupResults, nPage, pResults);
 }
 
 bool CQEVParaAnalyzer::GetGroupIds2(int nPage, std::vector<const FootnoteRecord*>* pRecords) const
 {
-    pRecords->clear();
-    auto it = m_footnoteResults.find(nPage);
-    if (it == m_footnoteResults.end() || it->second.empty())
-        return false;
-    for (const FootnoteRecord& record : it->second)
-        pRecords->push_back(&record);
-    return true;
+    return PageRecords(m_footnoteResults, nPage, pRecords);
 }
 
 void CQEVParaAnalyzer::Clear()
