@@ -123,9 +123,10 @@ TEST(FigureFixture, TheToolCountsTheFigureAndShowsItsCaption)
     EXPECT_NE(std::string::npos, strOut.find(" figures  captioned ")) << strOut;
     // One figure, one with a caption.
     EXPECT_NE(std::string::npos, strOut.find("        1          1 ")) << strOut;
-    // The figure's line under --blocks: its ImageType, and its caption as
-    // its text.
-    const size_t nFigure = strOut.find("\n      figure    image 9 ");
+    // The figure's line under --blocks: its ImageType, the placement the
+    // paragraph stage gave it (1: centred in the type page), and its
+    // caption as its text.
+    const size_t nFigure = strOut.find("\n      figure    image 1 ");
     ASSERT_NE(std::string::npos, nFigure) << strOut;
     const std::string strLine = strOut.substr(nFigure + 1, strOut.find('\n', nFigure + 1) - nFigure - 1);
     const std::string strCaption = " caption: Figure 1. The flow of a page.";

@@ -222,7 +222,7 @@ TEST(KobTool, AnalyzesTheSampleRowByRow)
     EXPECT_EQ(0, r.nSignal);
     EXPECT_EQ(0, r.nExit) << r.strErr;
     EXPECT_EQ("", r.strErr);
-    EXPECT_NE(std::string::npos, r.strOut.find("sample.pdf: 4 pages; pages 1-4; switches: mainfont,typepage,figure,toc\n"))
+    EXPECT_NE(std::string::npos, r.strOut.find("sample.pdf: 4 pages; pages 1-4; switches: mainfont,typepage,figure,paragraph,toc\n"))
         << r.strOut;
     const std::vector<int> lines = LinesPerRow(r.strOut);
     ASSERT_EQ(4u, lines.size()) << r.strOut;
@@ -338,6 +338,26 @@ TEST(KobTool, WritesTheStructureFiles)
     EXPECT_EQ(0, stat(plain.File("outline.json").c_str(), &st));
     EXPECT_NE(0, stat(plain.File("toc.json").c_str(), &st));
     EXPECT_NE(0, stat(plain.File("sections.json").c_str(), &st));
+}
+
+// The sections of the default run set beside the PDF's own outline: every
+// chapter of the outline is a section starting on the chapter's page whose
+// title holds the chapter's, and a deeper outline item never has a section
+// of a smaller level than a shallower one.
+TEST(KobTool, SectionsFollowTheOutline)
+{
+    CTempFolder folder;
+    const ToolResult r = RunTool({"analyze", kSample, "--out", folder.Path(), "--quiet"});
+    EXPECT_EQ(0, r.nExit) << r.strErr;
+    const std::string strFilter =
+        "def key: ascii_downcase | gsub(\"\\\\s\"; \"\"); "
+        "def section($o): first($s[0][] | select(.page == $o.page and (.title | key | contains($o.title | key)))); "
+        "(map(select(.level == 1)) | length == 7 and all(.[]; section(.) != null)) and "
+        "([.[] | . as $o | [section($o)] | select(length == 1) | {outline: $o.level, level: .[0].level}] as $m | "
+        "[$m[] as $a | $m[] as $b | select($a.outline > $b.outline) | $a.level >= $b.level] | all)";
+    const int nStatus = std::system(("jq -e --slurpfile s '" + folder.File("sections.json") + "' '" + strFilter +
+                                     "' '" + folder.File("outline.json") + "' > /dev/null").c_str());
+    EXPECT_EQ(0, nStatus) << ReadFileBytes(folder.File("sections.json"));
 }
 
 // --mathml reads the PDF fonts' glyph names before any page, in the Java VM

@@ -295,6 +295,57 @@ public:
 // The contents page links each entry to its heading, as the PDF's own
 // outline does: the same pages, the headings' lines, page 1 a contents page,
 // each entry split around its leader dots.
+// With the default switches the paragraph stage runs: page 2's Body holds
+// its paragraphs in reading order, the whole left column before the right
+// one, and each numbered heading is a paragraph of its own typed as a
+// heading (4).
+TEST_F(SampleRun, ParagraphsReadColumnByColumn)
+{
+    const int nPage = 2;
+    ASSERT_EQ(QEV_OK, m_pCore->AnalyzePage(nPage, nullptr));
+    struct Para {
+        int nType;
+        QEVRect box;
+        std::string strText;
+    };
+    std::vector<Para> paras;
+    IQEVPageNode* pRoot = nullptr;
+    ASSERT_EQ(QEV_OK, m_pCore->GetPageNode(nPage, &pRoot));
+    IQEVPageNodeIterator* pParts = nullptr;
+    ASSERT_EQ(QEV_OK, pRoot->GetChildren(&pParts));
+    while (pParts->HasNext()) {
+        IQEVPageNode* pPart = nullptr;
+        ASSERT_EQ(QEV_OK, pParts->Next(&pPart));
+        if (pPart->GetType() != CONTENT_BODY)
+            continue;
+        IQEVPageNodeIterator* pBlocks = nullptr;
+        ASSERT_EQ(QEV_OK, pPart->GetChildren(&pBlocks));
+        while (pBlocks->HasNext()) {
+            IQEVPageNode* pBlock = nullptr;
+            ASSERT_EQ(QEV_OK, pBlocks->Next(&pBlock));
+            if (pBlock->GetType() == CONTENT_PARA)
+                paras.push_back(Para{static_cast<IQEVPageParaNode*>(pBlock)->GetParaType(), *pBlock->GetBBox(),
+                                     WithoutSpaces(kobhost::Utf16ToUtf8(pBlock->GetText()))});
+        }
+    }
+    ASSERT_GT(paras.size(), 10u);
+
+    // The columns meet at 288: 72 to 273.6 and 302.4 to 504.
+    bool bRightColumnStarted = false;
+    for (const Para& para : paras) {
+        if (para.box.left > 288)
+            bRightColumnStarted = true;
+        else
+            EXPECT_FALSE(bRightColumnStarted && para.box.right < 288) << "left after right: " << para.strText;
+    }
+    EXPECT_TRUE(bRightColumnStarted);
+    for (const char* szHeading : {"1Introduction", "2Linesandcolumns", "3Measuringthepage"}) {
+        auto it = std::find_if(paras.begin(), paras.end(), [&](const Para& p) { return p.strText == szHeading; });
+        ASSERT_NE(paras.end(), it) << szHeading;
+        EXPECT_EQ(4, it->nType) << szHeading;
+    }
+}
+
 TEST_F(SampleRun, ContentsEntriesLinkToTheHeadings)
 {
     IQEVStrategy* pStrategy = CreateStrategy();

@@ -18,7 +18,7 @@ std::vector<NodeLine> NodeLines(IQEVCore* pCore, int nPage)
                 break;
             if (pChild->GetType() == CONTENT_TEXTLINE)
                 lines.push_back(NodeLine{pChild->GetText(), *pChild->GetBBox()});
-            else if (pChild->GetType() & (CONTENT_BODY | CONTENT_DECO))
+            else if (pChild->GetType() & (CONTENT_BODY | CONTENT_DECO | CONTENT_PARA))
                 walk(pChild);
         }
     };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -263,6 +264,7 @@ private:
     double m_dAnalyzeSeconds = 0.0;   // inside AnalyzePage, the source's share taken out
     double m_dExportSeconds = 0.0;    // inside the exports, likewise
     int m_nExports = 0;
+    int m_nTextLines = 0;               // over the pages analysed
     bool m_bToldMissingData = false;
     std::map<int, int> m_paraTypes;     // paragraphs by ParaType, list items left out
     std::map<int, int> m_itemLevels;    // list items (ParaType 8) by IndentLevel
@@ -399,6 +401,7 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
             nDirection = -1;
         bBox = pCore->GetTypePageBox(nPage, &box) == QEV_OK;
         nLines = CountObjects(pCore, nPage, 3);
+        m_nTextLines += std::max(nLines, 0);
         nFigures = CountObjects(pCore, nPage, 4);
         nCaptioned = CountCaptionedFigures(pCore, nPage);
         nTables = CountObjects(pCore, nPage, 5);
@@ -610,6 +613,12 @@ bool CAnalyzeRun::PrintSections()
     } catch (const std::exception& e) {
         Warn(std::string("the sections cannot be read: ") + e.what());
         return false;
+    }
+    // The section analysis answers 1 for a document without characters: no
+    // text, no sections, and nothing went wrong.
+    if (nCode == QEV_E_FAIL && m_nTextLines == 0) {
+        sections.clear();
+        nCode = QEV_OK;
     }
     if (nCode != QEV_OK) {
         Warn("the sections cannot be read (code " + std::to_string(nCode) + ")");

@@ -24,7 +24,7 @@ const std::vector<SwitchInfo>& Switches()
          [](IQEVStrategy* p) { return p->IsTableRegionEnabled(); }, SWITCH_NOTBUILT},
         {"paragraph", "list items, paragraphs and sections (+ figures)",
          [](IQEVStrategy* p) { p->EnableParagraph(); }, [](IQEVStrategy* p) { return p->IsParagraphEnabled(); },
-         SWITCH_OPTIONAL},
+         SWITCH_DEFAULT},
         {"toc", "table of contents (+ type page)", [](IQEVStrategy* p) { p->EnableTOC(); },
          [](IQEVStrategy* p) { return p->IsTOCEnabled(); }, SWITCH_DEFAULT},
         {"formula", "formula detection (+ type page)", [](IQEVStrategy* p) { p->EnableFormula(); },
