@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -125,6 +126,17 @@ std::wstring ReadFileAsWString(const std::string& sPath)
         sText.push_back(static_cast<wchar_t>(u));
     }
     return sText;
+}
+
+FileStamp GetFileStamp(const std::string& sPath)
+{
+    FileStamp stamp;
+    struct stat st;
+    if (stat(sPath.c_str(), &st) != 0)
+        return stamp;
+    stamp.nSize = static_cast<long long>(st.st_size);
+    stamp.nModified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return stamp;
 }
 
 std::string GetModuleDirectory(const std::string& sModule)

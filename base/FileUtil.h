@@ -1,5 +1,6 @@
-// Reading a whole file (as bytes or as UTF-16 text), and finding the folder
-// of a loaded module (the SVM models lie beside the library).
+// Reading a whole file (as bytes or as UTF-16 text), telling whether a file
+// changed, and finding the folder of a loaded module (the SVM models lie
+// beside the library).
 #ifndef KOB_BASE_FILEUTIL_H
 #define KOB_BASE_FILEUTIL_H
 
@@ -14,6 +15,20 @@ bool ReadWholeFile(const std::string& sPath, std::string* pBytes);
 // in the text as U+FEFF; an odd last byte is ignored. "" when the file
 // cannot be opened or read.
 std::wstring ReadFileAsWString(const std::string& sPath);
+
+// What tells one version of a file from the next: its size and its
+// modification time in nanoseconds. A file that cannot be examined (a
+// missing one) has the stamp {-1, 0}.
+struct FileStamp {
+    long long nSize = -1;
+    long long nModified = 0;
+    bool operator==(const FileStamp& other) const
+    {
+        return nSize == other.nSize && nModified == other.nModified;
+    }
+    bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+FileStamp GetFileStamp(const std::string& sPath);
 
 // The folder, with its trailing '/', of the loaded module whose file name
 // (base name, case kept) is sModule, "libkob.so" for this library. The main

@@ -35,6 +35,8 @@ bool ReadFeatureRanges(const std::string& strPath, FeatureRanges* pRanges)
         ranges.vMin.push_back(dMin);
         ranges.vMax.push_back(dMax);
     }
+    if (in.bad())
+        return false;
     *pRanges = std::move(ranges);
     return true;
 }
@@ -44,7 +46,12 @@ CQEVSvmBinaryClassifier::CQEVSvmBinaryClassifier(std::unique_ptr<IQEVBinaryCassi
                                                  const std::string& strRangePath)
     : CQEVBinaryClassifier(std::move(pInner))
 {
-    Load(strModelPath, strRangePath);
+    try {
+        Load(strModelPath, strRangePath);
+    } catch (...) {
+        FreeModel();    // no destructor runs for an object whose constructor threw
+        throw;
+    }
 }
 
 CQEVSvmBinaryClassifier::~CQEVSvmBinaryClassifier()
@@ -103,4 +110,31 @@ int32_t CQEVSvmBinaryClassifier::Classify(const CQEVFeatures* pFeatures)
     if (!(dAnswer > -2147483649.0 && dAnswer < 2147483648.0))
         return -1;
     return static_cast<int32_t>(dAnswer);
+}
+
+void CQEVSvmModelFiles::SetPaths(const std::string& strModelPath, const std::string& strRangePath)
+{
+    if (strModelPath == m_strModelPath && strRangePath == m_strRangePath)
+        return;
+    m_strModelPath = strModelPath;
+    m_strRangePath = strRangePath;
+    m_pClassifier.reset();
+}
+
+CQEVSvmBinaryClassifier* CQEVSvmModelFiles::Get()
+{
+    const FileStamp model = GetFileStamp(m_strModelPath);
+    const FileStamp range = GetFileStamp(m_strRangePath);
+    if (m_pClassifier && model == m_modelStamp && range == m_rangeStamp)
+        return m_pClassifier.get();
+    if (m_pClassifier)
+        m_pClassifier->Load(m_strModelPath, m_strRangePath);
+    else
+        m_pClassifier.reset(new CQEVSvmBinaryClassifier(nullptr, m_strModelPath, m_strRangePath));
+    // Only a whole load is kept: a file that could not be read (for want
+    // of memory, say) is tried again next time.
+    const bool bWhole = m_pClassifier->HasModel() && !m_pClassifier->GetRanges().vMin.empty();
+    m_modelStamp = bWhole ? model : FileStamp();
+    m_rangeStamp = bWhole ? range : FileStamp();
+    return m_pClassifier.get();
 }

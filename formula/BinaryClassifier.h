@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FileUtil.h"
+
 class CQEVFeatures;
 struct svm_model;
 
@@ -62,8 +64,9 @@ struct FeatureRanges {
 // index (ignored: the k-th triple is the k-th feature's), minimum and
 // maximum, as long as whole triples can be read. Numbers are read in the
 // classic locale, whatever the process's global locale is. False, with
-// *pRanges emptied, when the file cannot be opened or its header is not
-// there.
+// *pRanges emptied, when the file cannot be opened, its header is not
+// there, or reading breaks off (the stream goes bad, as when memory runs
+// out).
 bool ReadFeatureRanges(const std::string& strPath, FeatureRanges* pRanges);
 
 class CQEVSvmBinaryClassifier : public CQEVBinaryClassifier {
@@ -96,6 +99,25 @@ public:
 private:
     svm_model* m_pModel = nullptr;  // owned
     FeatureRanges m_ranges;
+};
+
+// The SVM classifier of one model file and its range file, loaded when it
+// is first asked for and again whenever either file's size or modification
+// time has changed since: a document's pages share one load. A load that
+// did not give both a model and its ranges is tried again on every request.
+class CQEVSvmModelFiles {
+public:
+    // Names the two files; a change of names drops the classifier.
+    void SetPaths(const std::string& strModelPath, const std::string& strRangePath);
+    // The classifier of the files as they are now. Throws std::bad_alloc.
+    CQEVSvmBinaryClassifier* Get();
+
+private:
+    std::string m_strModelPath;
+    std::string m_strRangePath;
+    FileStamp m_modelStamp;     // the files as they were loaded
+    FileStamp m_rangeStamp;
+    std::unique_ptr<CQEVSvmBinaryClassifier> m_pClassifier;
 };
 
 #endif

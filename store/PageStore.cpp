@@ -117,6 +117,17 @@ void CQEVPageStore::Unpin(int nPage)
     }
 }
 
+void CQEVPageStore::DiscardWhenUnpinned(int nPage)
+{
+    CQEVPageSlot* pSlot = GetSlot(nPage);
+    if (!pSlot)
+        return;
+    if (pSlot->nPins > 0)
+        pSlot->bDiscardWhenUnpinned = true;
+    else
+        UnloadPage(nPage);
+}
+
 void CQEVPageStore::Touch(int nPage)
 {
     CQEVPageSlot& slot = m_slots[static_cast<size_t>(nPage - 1)];

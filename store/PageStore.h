@@ -97,6 +97,9 @@ public:
     // Pinning: a pinned page is never evicted.
     void Pin(int nPage);
     void Unpin(int nPage);
+    // Unloads the page once the last operation working on it lets go, at
+    // once when none does: for a page that an analysis left half rewritten.
+    void DiscardWhenUnpinned(int nPage);
 
     // Inspection, for the swap file and for tests.
     CQEVPageSlot* GetSlot(int nPage);

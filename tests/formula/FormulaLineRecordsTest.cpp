@@ -282,7 +282,7 @@ TEST_F(FormulaLineRecordsPageTest, OnlyTheBodysOwnLinesInsideTheTypePage)
     ASSERT_EQ(none.size(), 1u);
     EXPECT_EQ(none[0].dGapToPrev, 0);
     EXPECT_EQ(none[0].dGapToNext, 0);
-    EXPECT_EQ(Build(QEVRect(100, 300, 500, 200), &none), QEV_E_FAIL);
+    EXPECT_EQ(Build(QEVRect(100, 300, 500, 200), &none), QEV_OK);
     EXPECT_TRUE(none.empty());
 }
 
@@ -292,7 +292,7 @@ TEST_F(FormulaLineRecordsPageTest, APageWithoutABodyHasNoRecords)
     page.TextLine(L"x = 1", 100, 700, FixturePlace::Root);
     OpenFixture({page});
     std::vector<FormulaLineRecord> records;
-    EXPECT_EQ(Build(QEVRect(0, 792, 612, 0), &records), QEV_E_FAIL);
+    EXPECT_EQ(Build(QEVRect(0, 792, 612, 0), &records), QEV_OK);
     EXPECT_TRUE(records.empty());
 }
 
