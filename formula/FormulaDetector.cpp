@@ -12,7 +12,12 @@
 //   4. the 13 features of every candidate record, and the line model: a
 //      record it answers 1 for is an isolated formula, unless it is a flat
 //      line that starts or ends with CJK text (prose the model mistook);
-//   5. the word stage (FormulaWords.cpp) on the remaining candidates;
+//   5. the word stage (FormulaWords.cpp) on the remaining candidates, each
+//      cut first into the groups of its lines that belong together (a
+//      line, or a sign's line with its limits): lines join a record
+//      wherever they overlap vertically, and on a page whose two columns
+//      are set at different heights whole stretches of both chain into
+//      one record, whose chars sorted by left edge would mix the columns;
 //   6. the commit, which rewrites the Body in place:
 //
 //        Body                           Body
@@ -144,6 +149,7 @@ int CQEVFormulaDetector::DetectFormulas(int nPage)
             nCode = ClassifyIsolatedLines(&records);
         if (nCode != QEV_OK)
             return nCode;
+        SeparateLineGroups(&records);
         SplitLineWords(&records);
         DetectEmbeddedFormulas(&records);
         bCommitting = true;

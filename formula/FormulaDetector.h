@@ -95,6 +95,16 @@ public:
     // vertically, or one of the two is the limits of a sum or product sign
     // in the other.
     static bool JoinsLineRecord(const FormulaTextLine& line, const FormulaLineRecord& record);
+    // Whether one line holds a sum or product sign whose limits the other
+    // is.
+    static bool AreSignAndLimits(const FormulaTextLine& a, const FormulaTextLine& b);
+    // Cuts each candidate record into the groups of its lines that belong
+    // together for the word stage: a line on its own, or a sign's line with
+    // the lines of its limits. (Lines join a record wherever they overlap
+    // vertically, the lines of two columns too, and on a page whose columns
+    // are set at different heights whole stretches of both columns chain
+    // into one record; words cut across them would mix the columns.)
+    void SeparateLineGroups(std::vector<FormulaLineRecord>* pRecords) const;
     // a's top lies above b's.
     static bool CompareLineTop(const FormulaLineRecord& a, const FormulaLineRecord& b);
     // Each record's gaps to its neighbours and the page's modal line gap.
@@ -143,7 +153,8 @@ public:
     // letter precedes or follows.
     static bool IsFormulaWordByRule(const FormulaWordRecord& word);
     // Gathers each run of marked words closer than dTolerance to each other
-    // into one word of mark 2; the words end sorted by their left edges.
+    // into one word of mark 2, except a run of punctuation only, which goes
+    // back to mark 0; the words end sorted by their left edges.
     static void MergeFormulaWords(std::vector<FormulaWordRecord>* pWords, double dTolerance);
 
     // ---- Committing ------------------------------------------------------

@@ -31,6 +31,7 @@
 #include <cmath>
 #include <map>
 
+#include "algo/DisjointSet.h"
 #include "algo/Geometry.h"
 #include "formula/FormulaParams.h"
 #include "store/ProxyPage.h"
@@ -70,6 +71,19 @@ const FontStyle* StyleOf(const PageObj& glyph)
     return static_cast<const CQEVPageChar*>(glyph.pContent)->GetFont();
 }
 
+// A text line of the page with its chars, in tree order.
+FormulaTextLine ReadTextLine(const CQEVProxyPage& page, PageObj textLine)
+{
+    FormulaTextLine line(textLine);
+    CQEVPageObjEnumerator glyphs = page.EnumerateObjects(textLine.nHandle, CONTENT_CHAR);
+    PageObj glyph;
+    while (glyphs.MoveNext()) {
+        glyphs.Current(&glyph);
+        line.AddChar(glyph);
+    }
+    return line;
+}
+
 }  // namespace
 
 int CQEVFormulaDetector::BuildLineRecords(std::vector<FormulaLineRecord>* pRecords)
@@ -92,14 +106,7 @@ int CQEVFormulaDetector::BuildLineRecords(std::vector<FormulaLineRecord>* pRecor
             if (m_pPage->GetParent(textLine.nHandle) != body.nHandle ||
                 !RectContains(textLine.pContent->GetBox(), &m_typePageBox))
                 continue;
-            FormulaTextLine line(textLine);
-            CQEVPageObjEnumerator glyphs = m_pPage->EnumerateObjects(textLine.nHandle, CONTENT_CHAR);
-            PageObj glyph;
-            while (glyphs.MoveNext()) {
-                glyphs.Current(&glyph);
-                line.AddChar(glyph);
-            }
-            lines.push_back(std::move(line));
+            lines.push_back(ReadTextLine(*m_pPage, textLine));
         }
     }
 
@@ -148,6 +155,54 @@ bool CQEVFormulaDetector::JoinsLineRecord(const FormulaTextLine& line, const For
         return true;
     return HasLimitsIn(line.limitSigns, lineBox, record.box) ||
            HasLimitsIn(record.limitSigns, record.box, lineBox);
+}
+
+bool CQEVFormulaDetector::AreSignAndLimits(const FormulaTextLine& a, const FormulaTextLine& b)
+{
+    const QEVRect& boxA = *a.line.pContent->GetBox();
+    const QEVRect& boxB = *b.line.pContent->GetBox();
+    return HasLimitsIn(a.limitSigns, boxA, boxB) || HasLimitsIn(b.limitSigns, boxB, boxA);
+}
+
+void CQEVFormulaDetector::SeparateLineGroups(std::vector<FormulaLineRecord>* pRecords) const
+{
+    std::vector<FormulaLineRecord> separated;
+    separated.reserve(pRecords->size());
+    for (FormulaLineRecord& r : *pRecords) {
+        const size_t n = r.textLines.size();
+        if (r.nState != FORMULALINE_CANDIDATE || n < 2) {
+            separated.push_back(std::move(r));
+            continue;
+        }
+        std::vector<FormulaTextLine> lines;
+        lines.reserve(n);
+        for (const PageObj& textLine : r.textLines)
+            lines.push_back(ReadTextLine(*m_pPage, textLine));
+        CDisjointSet groups;
+        groups.Resize(static_cast<unsigned>(n));
+        for (size_t i = 0; i < n; ++i) {
+            for (size_t j = i + 1; j < n; ++j) {
+                if (AreSignAndLimits(lines[i], lines[j]))
+                    groups.Union(static_cast<int>(i), static_cast<int>(j));
+            }
+        }
+        if (groups.CountSets() == 1) {
+            separated.push_back(std::move(r));
+            continue;
+        }
+        // One record per group, in the order of the groups' first lines.
+        std::vector<int> recordOfGroup(n, -1);
+        const size_t nFirst = separated.size();
+        for (size_t i = 0; i < n; ++i) {
+            int& nRecord = recordOfGroup[static_cast<size_t>(groups.Find(static_cast<int>(i)))];
+            if (nRecord < 0) {
+                nRecord = static_cast<int>(separated.size() - nFirst);
+                separated.emplace_back();
+            }
+            separated[nFirst + static_cast<size_t>(nRecord)].AddTextLine(lines[i]);
+        }
+    }
+    *pRecords = std::move(separated);
 }
 
 bool CQEVFormulaDetector::CompareLineTop(const FormulaLineRecord& a, const FormulaLineRecord& b)

@@ -29,7 +29,7 @@
 //      above the threshold of the formula parameters (0.4).
 //   4. MergeFormulaWords: each marked word gathers the marked words closer
 //      than twice the main font size (horizontal gap), pass after pass,
-//      into one embedded formula.
+//      into one embedded formula; a run of punctuation alone is none.
 #include <algorithm>
 
 #include "algo/Geometry.h"
@@ -267,6 +267,12 @@ void CQEVFormulaDetector::MergeFormulaWords(std::vector<FormulaWordRecord>* pWor
                 }
             }
         }
+        // Punctuation scores as if it might belong to a formula; a run of
+        // punctuation alone (the full stop of a sentence) is none.
+        const CQEVCharSet& punctuation = GetGlobalFormulaParams().m_punctuation;
+        if (std::all_of(merged.chars.begin(), merged.chars.end(),
+                        [&](const PageObj& c) { return punctuation.Contains(FirstCode(c.pContent)); }))
+            merged.nMark = FORMULAWORD_NONE;
         words.push_back(std::move(merged));
     }
     std::stable_sort(words.begin(), words.end(), CompareWordLeft);

@@ -205,6 +205,27 @@ TEST_F(FormulaDetectorTest, OnlyTheColumnLineHoldingTheFormulaIsRebuilt)
     EXPECT_EQ(pModel->GetParent(nRightHandle), m_handles[0].nBody);
 }
 
+TEST_F(FormulaDetectorTest, ColumnsSetAtDifferentHeightsKeepTheirLines)
+{
+    // Each right line overlaps the left lines above and below it, so the
+    // five lines chain into one record; their chars, sorted by left edge,
+    // would make one word "xyz===123" of all three left lines.
+    CPageFixture page;
+    page.Line(Row(L"\u8BBEx=1\u4E3A\u6B63", 72, 700));
+    page.Line(Row(L"\u53F3\u8FB9\u7684\u5B57", 320, 693));
+    page.Line(Row(L"\u5176y=2\u4E3A\u6574", 72, 686));
+    page.Line(Row(L"\u5DE6\u8FB9\u7684\u5B57", 320, 679));
+    page.Line(Row(L"\u4EE4z=3\u4E3A\u6570", 72, 672));
+    OpenPage(page);
+    const CFormulaModelFolder models(false, false);
+    UseModels(models);
+
+    ASSERT_EQ(m_detector.DetectFormulas(1), QEV_OK);
+    EXPECT_EQ(Body(), L"body[line[\u8BBEem[x=1]\u4E3A\u6B63]line[\u53F3\u8FB9\u7684\u5B57]"
+                      L"line[\u5176em[y=2]\u4E3A\u6574]line[\u5DE6\u8FB9\u7684\u5B57]"
+                      L"line[\u4EE4em[z=3]\u4E3A\u6570]]");
+}
+
 TEST_F(FormulaDetectorTest, LinesSharingAnEmbeddedFormulaBecomeOneLine)
 {
     // A sum with its limits on lines of their own, in CJK text:

@@ -196,9 +196,9 @@ TEST(FormulaWordsTest, FormulaWordsByRule)
 TEST(FormulaWordsTest, MarkedWordsCloseTogetherMerge)
 {
     // Main size 10, so the tolerance is 20: words 15 apart merge, 25 apart
-    // do not. The vector holds a, c, b, d from left to right as a (0..6),
-    // b (21..27), c (42..48), d (73..79): c is within reach only once b has
-    // joined, and d never.
+    // do not. From left to right a (0..6), b (21..27), c (42..48), d
+    // (73..79), two full stops (80..86 and 120..126): c is within reach of
+    // a only once b has joined, and d never.
     CFormulaRecordBuilder b;
     auto word = [&](wchar_t c, double dLeft, int32_t nMark) {
         FormulaWordRecord w = b.Word(GlyphRow(std::wstring(1, c), dLeft, 100, 6, 10, &g_main));
@@ -207,9 +207,10 @@ TEST(FormulaWordsTest, MarkedWordsCloseTogetherMerge)
     };
     std::vector<FormulaWordRecord> words{word(L'a', 0, FORMULAWORD_CANDIDATE), word(L'c', 42, FORMULAWORD_CANDIDATE),
                                          word(L'b', 21, FORMULAWORD_CANDIDATE), word(L'p', 30, FORMULAWORD_NONE),
-                                         word(L'd', 73, FORMULAWORD_CANDIDATE)};
+                                         word(L'd', 73, FORMULAWORD_CANDIDATE), word(L'.', 120, FORMULAWORD_CANDIDATE),
+                                         word(L'.', 80, FORMULAWORD_CANDIDATE)};
     CQEVFormulaDetector::MergeFormulaWords(&words, 20.0);
-    ASSERT_EQ(words.size(), 3u);
+    ASSERT_EQ(words.size(), 4u);
     // Sorted by left edge; the merged word's chars in merging order.
     EXPECT_EQ(words[0].strText, L"abc");
     EXPECT_EQ(words[0].nMark, FORMULAWORD_MERGED);
@@ -217,6 +218,9 @@ TEST(FormulaWordsTest, MarkedWordsCloseTogetherMerge)
     EXPECT_EQ(words[0].box.right, 48);
     EXPECT_EQ(words[1].strText, L"p");
     EXPECT_EQ(words[1].nMark, FORMULAWORD_NONE);
-    EXPECT_EQ(words[2].strText, L"d");
+    // The full stop next to d joins it; the one alone is no formula.
+    EXPECT_EQ(words[2].strText, L"d.");
     EXPECT_EQ(words[2].nMark, FORMULAWORD_MERGED);
+    EXPECT_EQ(words[3].strText, L".");
+    EXPECT_EQ(words[3].nMark, FORMULAWORD_NONE);
 }

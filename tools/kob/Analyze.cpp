@@ -111,8 +111,10 @@ struct SplitCounts {
     int nPathCurves = -1;
 };
 
-// Counts the lines, path lines and path curves below a node.
-void CountBelow(IQEVPageNode* pNode, int* pLines, SplitCounts* pCounts)
+// Calls visit(child) for each child of the node, in order, as long as the
+// children can be read.
+template <class Visit>
+void ForEachChild(IQEVPageNode* pNode, Visit visit)
 {
     IQEVPageNodeIterator* pChildren = nullptr;
     if (pNode->GetChildren(&pChildren) != QEV_OK || !pChildren)
@@ -121,12 +123,20 @@ void CountBelow(IQEVPageNode* pNode, int* pLines, SplitCounts* pCounts)
         IQEVPageNode* pChild = nullptr;
         if (pChildren->Next(&pChild) != QEV_OK || !pChild)
             return;
+        visit(pChild);
+    }
+}
+
+// Counts the lines, path lines and path curves below a node.
+void CountBelow(IQEVPageNode* pNode, int* pLines, SplitCounts* pCounts)
+{
+    ForEachChild(pNode, [&](IQEVPageNode* pChild) {
         const uint32_t nType = pChild->GetType();
         *pLines += (nType & (CONTENT_TEXTLINE | CONTENT_TEXTCAPTION)) != 0;
         pCounts->nPathLines += nType == CONTENT_PATHLINE;
         pCounts->nPathCurves += nType == CONTENT_PATHNONLINE;
         CountBelow(pChild, pLines, pCounts);
-    }
+    });
 }
 
 SplitCounts CountSplit(IQEVCore* pCore, int nPage)
@@ -165,17 +175,11 @@ std::string DescribeFont(const FontStyle* pStyle)
 // the whole tree (tables may hold figures too).
 void CountFigures(IQEVPageNode* pNode, int* pFigures, int* pCaptioned)
 {
-    IQEVPageNodeIterator* pChildren = nullptr;
-    if (pNode->GetChildren(&pChildren) != QEV_OK || !pChildren)
-        return;
     bool bCaption = false;
-    while (pChildren->HasNext()) {
-        IQEVPageNode* pChild = nullptr;
-        if (pChildren->Next(&pChild) != QEV_OK || !pChild)
-            break;
+    ForEachChild(pNode, [&](IQEVPageNode* pChild) {
         bCaption = bCaption || pChild->GetType() == CONTENT_TEXTCAPTION;
         CountFigures(pChild, pFigures, pCaptioned);
-    }
+    });
     if (pNode->GetType() == CONTENT_COMPIMAGE) {
         ++*pFigures;
         *pCaptioned += bCaption ? 1 : 0;
@@ -245,6 +249,7 @@ private:
     }
     bool AnalyzeOnePage(int nPage);
     void WalkBlocks(int nPage, bool bPrint);
+    void PrintEmbedded(IQEVPageNode* pNode);
     void PrintParagraphCounts();
     void TellMissingData();
     bool Export(int nPage, bool bLogical);
@@ -338,9 +343,9 @@ int CAnalyzeRun::Run()
             strSwitches += (strSwitches.empty() ? "" : ",") + std::string(s.szName);
     std::fprintf(m_pOut, "%s: %d %s; pages %d-%d; switches: %s\n", strFile.c_str(), nPages,
                  nPages == 1 ? "page" : "pages", nFirst, nLast, strSwitches.empty() ? "none" : strSwitches.c_str());
-    std::fprintf(m_pOut, "%5s %5s %9s  %-31s %6s %8s %10s %7s %11s %5s %5s %10s %11s %9s\n", "page", "type",
-                 "direction", "type-page box", "lines", "figures", "captioned", "tables", "paragraphs", "body", "deco",
-                 "pathlines", "pathcurves", "contents");
+    std::fprintf(m_pOut, "%5s %5s %9s  %-31s %6s %8s %10s %7s %11s %8s %8s %5s %5s %10s %11s %9s\n", "page",
+                 "type", "direction", "type-page box", "lines", "figures", "captioned", "tables", "paragraphs",
+                 "formulas", "embedded", "body", "deco", "pathlines", "pathcurves", "contents");
     std::fflush(m_pOut);
 
     const bool bDraw = !m_options.bQuiet && isatty(fileno(m_pErr));
@@ -384,7 +389,7 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
     int nType = -1, nDirection = -1;
     QEVRect box;
     bool bBox = false;
-    int nLines = -1, nFigures = -1, nCaptioned = -1, nTables = -1, nParagraphs = -1;
+    int nLines = -1, nFigures = -1, nCaptioned = -1, nTables = -1, nParagraphs = -1, nFormulas = -1, nEmbedded = -1;
     SplitCounts split;
     try {
         const double t0 = Now(), s0 = m_source.GetSeconds();
@@ -406,6 +411,8 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
         nCaptioned = CountCaptionedFigures(pCore, nPage);
         nTables = CountObjects(pCore, nPage, 5);
         nParagraphs = CountObjects(pCore, nPage, 8);
+        nFormulas = CountObjects(pCore, nPage, 6);
+        nEmbedded = CountObjects(pCore, nPage, 7);
         split = CountSplit(pCore, nPage);
     } catch (const std::exception& e) {
         Warn("page " + std::to_string(nPage) + ": " + e.what());
@@ -420,9 +427,10 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
             bOk = ExportFormulas(nPage) && bOk;
     }
     m_pProgress->Finish();
-    std::fprintf(m_pOut, "%5d %5s %9s  %-31s %6s %8s %10s %7s %11s %5s %5s %10s %11s %9s\n", nPage, Cell(nType).c_str(),
-                 Cell(nDirection).c_str(), bBox ? FormatBox(box).c_str() : "-", Cell(nLines).c_str(),
-                 Cell(nFigures).c_str(), Cell(nCaptioned).c_str(), Cell(nTables).c_str(), Cell(nParagraphs).c_str(),
+    std::fprintf(m_pOut, "%5d %5s %9s  %-31s %6s %8s %10s %7s %11s %8s %8s %5s %5s %10s %11s %9s\n", nPage,
+                 Cell(nType).c_str(), Cell(nDirection).c_str(), bBox ? FormatBox(box).c_str() : "-",
+                 Cell(nLines).c_str(), Cell(nFigures).c_str(), Cell(nCaptioned).c_str(), Cell(nTables).c_str(),
+                 Cell(nParagraphs).c_str(), Cell(nFormulas).c_str(), Cell(nEmbedded).c_str(),
                  Cell(split.nBodyLines).c_str(), Cell(split.nDecoLines).c_str(), Cell(split.nPathLines).c_str(),
                  Cell(split.nPathCurves).c_str(), nType == 2 ? "yes" : "no");
     if (m_options.bBlocks || IsOn("paragraph"))
@@ -431,9 +439,25 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
     return bOk;
 }
 
-// The Body's figures, tables and paragraphs, in the order the reading order
-// left them: counted by paragraph type and list level, and with bPrint one
-// line each with kind, type, box and the start of the text.
+// The embedded formulas below a node, in tree order: one indented line
+// each.
+void CAnalyzeRun::PrintEmbedded(IQEVPageNode* pNode)
+{
+    ForEachChild(pNode, [this](IQEVPageNode* pChild) {
+        if (pChild->GetType() == CONTENT_FORMULAEM) {
+            std::fprintf(m_pOut, "        %-9s %-6s %-31s %s\n", "embedded", "", FormatBox(*pChild->GetBBox()).c_str(),
+                         TextStart(pChild->GetText(), 60).c_str());
+        } else if (pChild->GetType() != CONTENT_CHAR) {
+            PrintEmbedded(pChild);
+        }
+    });
+}
+
+// The Body's figures, tables, paragraphs and formulas, in the order the
+// reading order left them: counted by paragraph type and list level, and
+// with bPrint one line each with kind, type, box and the start of the text,
+// and below each block, and below the Body's bare text lines, the embedded
+// formulas it holds.
 void CAnalyzeRun::WalkBlocks(int nPage, bool bPrint)
 {
     IQEVPageNode* pRoot = nullptr;
@@ -472,15 +496,17 @@ void CAnalyzeRun::WalkBlocks(int nPage, bool bPrint)
                     strType = "image " + std::to_string(static_cast<IQEVPageCompImageNode*>(pBlock)->GetImageType());
                 } else if (pBlock->GetType() == CONTENT_TABLE) {
                     strKind = "table";
-                } else {
-                    continue;
+                } else if (pBlock->GetType() == CONTENT_FORMULA) {
+                    strKind = "formula";
                 }
-                if (bPrint) {
+                if (bPrint && !strKind.empty()) {
                     const std::string strText = pBlock->GetType() == CONTENT_COMPIMAGE ? FigureCaptionText(pBlock)
                                                                                        : TextStart(pBlock->GetText(), 60);
                     std::fprintf(m_pOut, "      %-9s %-8s %-31s %s\n", strKind.c_str(), strType.c_str(),
                                  FormatBox(*pBlock->GetBBox()).c_str(), strText.c_str());
                 }
+                if (bPrint && pBlock->GetType() != CONTENT_FORMULA)
+                    PrintEmbedded(pBlock);
             }
             return;
         }

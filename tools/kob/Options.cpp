@@ -28,10 +28,10 @@ const std::vector<SwitchInfo>& Switches()
         {"toc", "table of contents (+ type page)", [](IQEVStrategy* p) { p->EnableTOC(); },
          [](IQEVStrategy* p) { return p->IsTOCEnabled(); }, SWITCH_DEFAULT},
         {"formula", "formula detection (+ type page)", [](IQEVStrategy* p) { p->EnableFormula(); },
-         [](IQEVStrategy* p) { return p->IsFormulaEnabled(); }, SWITCH_NOTBUILT},
+         [](IQEVStrategy* p) { return p->IsFormulaEnabled(); }, SWITCH_OPTIONAL},
         {"formulasamples", "formula feature samples (+ type page)",
          [](IQEVStrategy* p) { p->EnableFormulaSamples(); },
-         [](IQEVStrategy* p) { return p->IsFormulaSamplesEnabled(); }, SWITCH_NOTBUILT},
+         [](IQEVStrategy* p) { return p->IsFormulaSamplesEnabled(); }, SWITCH_OPTIONAL},
     };
     return kSwitches;
 }
@@ -240,7 +240,8 @@ std::string UsageText()
         "\n"
         "Analyses every page of a PDF document with kob and prints a summary line\n"
         "per page: page type, reading direction, type-page box and the numbers of\n"
-        "text lines, figures, figures with a caption, tables and paragraphs.\n"
+        "text lines, figures, figures with a caption, tables, paragraphs and\n"
+        "formulas (on lines of their own, and embedded in text lines).\n"
         "\n"
         "options:\n"
         "  --out DIR              write the page exports into DIR (made if missing):\n"
@@ -256,9 +257,10 @@ std::string UsageText()
         "  --temp DIR             folder for the swap files (default: $TMPDIR or /tmp)\n"
         "  --switches LIST        analyses to run, comma-separated, or 'all' or 'none'\n"
         "  --blocks               after each page's row, its figures, tables,\n"
-        "                         paragraphs and list items in reading order: kind,\n"
-        "                         paragraph type, list level or figure placement,\n"
-        "                         box, text (of a figure: its caption)\n"
+        "                         paragraphs, list items and formulas in reading\n"
+        "                         order: kind, paragraph type, list level or figure\n"
+        "                         placement, box, text (of a figure: its caption);\n"
+        "                         below them their embedded formulas\n"
         "  --timing               print where the time went (PDF parsing, analysis)\n"
         "  --quiet                no progress bar\n"
         "\n";
