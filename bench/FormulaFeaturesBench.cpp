@@ -7,13 +7,10 @@
 // iteration ("digest"): a speed-up that keeps the features keeps it.
 #include <benchmark/benchmark.h>
 
-#include <libsvm/svm.h>
-
-#include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "SvmModels.h"
 #include "formula/BinaryClassifier.h"
 #include "formula/Features.h"
 #include "formula/FormulaRecords.h"
@@ -109,44 +106,10 @@ void BM_PageOf50Lines(benchmark::State& state)
 }
 BENCHMARK(BM_PageOf50Lines)->Unit(benchmark::kMillisecond);
 
-// Trains an RBF model with 500 support vectors on random 13-value points
-// with random labels and writes it and a range file into the folder.
+// An RBF model of some 500 support vectors for 13 values, and its ranges.
 int TrainModel(const CScratchFolder& folder)
 {
-    const int nFeatures = 13;
-    const int nSamples = 560;
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> value(-1.0, 1.0);
-    std::vector<double> labels(nSamples);
-    std::vector<std::vector<svm_node> > rows(nSamples, std::vector<svm_node>(nFeatures + 1));
-    std::vector<svm_node*> x(nSamples);
-    for (int i = 0; i < nSamples; ++i) {
-        for (int k = 0; k < nFeatures; ++k)
-            rows[i][k] = svm_node{k + 1, value(rng)};
-        rows[i][nFeatures] = svm_node{-1, 0.0};
-        x[i] = rows[i].data();
-        labels[i] = rng() % 2 ? 1.0 : -1.0;
-    }
-    svm_problem problem{nSamples, labels.data(), x.data()};
-    svm_parameter param{};
-    param.svm_type = C_SVC;
-    param.kernel_type = RBF;
-    param.gamma = 1.0 / nFeatures;
-    param.C = 1;
-    param.cache_size = 40;
-    param.eps = 1e-3;
-    param.shrinking = 1;
-    svm_set_print_string_function([](const char*) {});
-    svm_model* pModel = svm_train(&problem, &param);
-    const int nVectors = pModel->l;
-    svm_save_model(folder.File("bench.model").c_str(), pModel);
-    svm_free_and_destroy_model(&pModel);
-
-    std::string range = "x\n-1 1\n";
-    for (int k = 1; k <= nFeatures; ++k)
-        range += std::to_string(k) + " -1 1\n";
-    WriteFileBytes(folder.File("bench.range"), range);
-    return nVectors;
+    return TrainRandomModel(13, 560, 5, folder.File("bench.model"), folder.File("bench.range"));
 }
 
 void BM_Classify500(benchmark::State& state)

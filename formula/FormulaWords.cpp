@@ -207,12 +207,14 @@ void CQEVFormulaDetector::ClassifyEmbeddedWords(std::vector<FormulaWordRecord>* 
         if (w.chars.size() == 1) {
             w.dScore = ScoreOneChar(FirstCode(w.chars[0].pContent), params.m_punctuation);
         } else {
-            bool bModel = false;
+            // The model's yes and the rule's give the same score: the model
+            // is asked only where the rule says no.
+            bool bFormula = IsFormulaWordByRule(w);
             if (w.pFeatures) {
-                bModel = pClassifier && pClassifier->Classify(w.pFeatures.get()) == 1;
+                bFormula = bFormula || (pClassifier && pClassifier->Classify(w.pFeatures.get()) == 1);
                 w.pFeatures.reset();
             }
-            w.dScore = bModel || IsFormulaWordByRule(w) ? 1.0 : 0.0;
+            w.dScore = bFormula ? 1.0 : 0.0;
         }
         w.dCJKStart = IsCJKCode(FirstCode(w.chars[0].pContent)) ? 0.0 : 1.0;
         if (w.dCJKStart == 1.0 && w.dScore > dThreshold)

@@ -151,9 +151,11 @@ TEST(FormulaWordsTest, ScoresFlagsAndMarks)
         EXPECT_EQ(words[0].dScore, c.score) << name;
         EXPECT_EQ(words[0].dCJKStart, c.cjkStart) << name;
         EXPECT_EQ(words[0].nMark, c.mark) << name;
-        // The model sees the longer words only, whose features then go.
+        // The model sees the longer words only, where the rule says no;
+        // their features go.
         const bool bLonger = c.text.size() > 1;
-        EXPECT_EQ(classifier.m_nCalls, bLonger ? 1 : 0) << name;
+        const bool bAsked = bLonger && !CQEVFormulaDetector::IsFormulaWordByRule(words[0]);
+        EXPECT_EQ(classifier.m_nCalls, bAsked ? 1 : 0) << name;
         EXPECT_EQ(words[0].pFeatures == nullptr, bLonger) << name;
     }
 }

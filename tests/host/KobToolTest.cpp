@@ -385,6 +385,22 @@ TEST(KobTool, MathMLReadsTheGlyphNamesFirst)
     EXPECT_NE(std::string::npos, r.strOut.find(" exports written to ")) << r.strOut;
 }
 
+// With formula detection, each page's row counts its formulas and --blocks
+// lists them. No line model lies beside the library in the build, so no
+// line is taken as a formula of its own; the word rule finds the sample's
+// equations inside their lines (with the whole line where its text runs
+// from one punctuation mark to the next).
+TEST(KobTool, BlocksListTheFormulas)
+{
+    const ToolResult r = RunTool({"analyze", kSample, "--pages", "2", "--switches", "formula", "--blocks"});
+    EXPECT_EQ(0, r.nExit) << r.strErr;
+    EXPECT_NE(std::string::npos, r.strOut.find(" paragraphs formulas embedded  body")) << r.strOut;
+    EXPECT_NE(std::string::npos, r.strOut.find("           0        0        4    63     1")) << r.strOut;
+    for (const char* szFormula : {u8"l=p\u2212s\n", u8"L=ni=1\u03A3wi\u2248nw.\n"})
+        EXPECT_NE(std::string::npos, r.strOut.find(szFormula)) << szFormula << "\n" << r.strOut;
+    EXPECT_NE(std::string::npos, r.strOut.find("\n        embedded         155.2,208.9,190.2,195.9")) << r.strOut;
+}
+
 // Text that poppler cannot map without its data files is wrong, and only
 // poppler knows: the tool says so on standard error, once for the run,
 // and analyses every page.
