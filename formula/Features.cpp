@@ -63,27 +63,6 @@ double CentreY(const QEVRect& r)
     return (r.top + r.bottom) / 2;
 }
 
-const FontStyle* StyleOf(const PageObj& glyph)
-{
-    return static_cast<const CQEVPageChar*>(glyph.pContent)->GetFont();
-}
-
-double SizeOf(const PageObj& glyph)
-{
-    const FontStyle* pStyle = StyleOf(glyph);
-    return pStyle ? pStyle->dSize : 0.0;
-}
-
-bool IsAsciiLetter(uint16_t c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool IsAsciiDigit(uint16_t c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // (n sum x^2 - (sum x)^2) / n^2: the spread of the values.
 template <class Value>
 double Variance(size_t n, Value value)
@@ -175,7 +154,7 @@ void CQEVFeaturesCalculator::CalcLineFeatures(const FormulaLineRecord& line,
     for (const PageObj& c : chars) {
         const QEVRect& r = *c.pContent->GetBox();
         dInk += Width(r) * Height(r);
-        const double s = SizeOf(c);
+        const double s = GlyphSize(c);
         dSizes += s;
         dSizeSquares += s * s;
         const double cy = CentreY(r);
@@ -230,7 +209,7 @@ void CQEVFeaturesCalculator::CalcWordFeatures(const FormulaWordRecord& word,
     // 1 to 4: the spread of the second size metrics, baselines, widths and
     // heights.
     v.push_back(Variance(n, [&](size_t k) {
-        const FontStyle* pStyle = StyleOf(chars[k]);
+        const FontStyle* pStyle = GlyphStyle(chars[k]);
         return pStyle ? pStyle->dSize2 : 0.0;
     }));
     v.push_back(Variance(n, [&](size_t k) {
@@ -346,7 +325,7 @@ void GroupGlyphsIntoWords(const std::vector<PageObj>& chars, std::vector<Delauna
         const QEVRect& b = boxes[e.nSecond];
         const double dDistance = Distance(CentreX(a), CentreY(a), CentreX(b), CentreY(b));
         return !(dDistance / ((Width(a) + Width(b)) * 0.5) < 1.398) ||
-               !SameFontStyle(StyleOf(chars[e.nFirst]), StyleOf(chars[e.nSecond])) ||
+               !SameFontStyle(GlyphStyle(chars[e.nFirst]), GlyphStyle(chars[e.nSecond])) ||
                breaksWords(FirstCode(chars[e.nFirst].pContent)) ||
                breaksWords(FirstCode(chars[e.nSecond].pContent));
     };
@@ -410,7 +389,7 @@ const FontStyle* GetDominantFontStyle(const FormulaLineRecord& line)
 {
     CQEVStyleTally tally;
     for (const PageObj& c : line.chars)
-        tally.Add(StyleOf(c));
+        tally.Add(GlyphStyle(c));
     return tally.GetMostFrequent();
 }
 

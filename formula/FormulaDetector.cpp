@@ -42,6 +42,7 @@
 #include "formula/FormulaDetector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <new>
 
@@ -74,11 +75,6 @@ const char kLineModel[] = "SVMModel/DataSet.model";
 const char kLineRanges[] = "SVMModel/DataSet.range";
 const char kWordModel[] = "SVMModel/EM_DataSet.model";
 const char kWordRanges[] = "SVMModel/EM_DataSet.range";
-
-bool CompareGlyphLeft(const PageObj& a, const PageObj& b)
-{
-    return a.pContent->GetBox()->left < b.pContent->GetBox()->left;
-}
 
 bool CompareRectCentreX(const QEVRect& a, const QEVRect& b)
 {

@@ -61,16 +61,6 @@ bool HasLimitsIn(const std::vector<QEVRect>& signs, const QEVRect& signsBox, con
     return false;
 }
 
-bool IsAsciiLetter(uint16_t c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-const FontStyle* StyleOf(const PageObj& glyph)
-{
-    return static_cast<const CQEVPageChar*>(glyph.pContent)->GetFont();
-}
-
 // A text line of the page with its chars, in tree order.
 FormulaTextLine ReadTextLine(const CQEVProxyPage& page, PageObj textLine)
 {
@@ -268,7 +258,7 @@ void CQEVFormulaDetector::MarkLineRules(std::vector<FormulaLineRecord>* pRecords
             if (p == std::wstring::npos || p + name.size() >= r.chars.size())
                 continue;
             const PageObj& after = r.chars[p + name.size()];
-            bName = !IsAsciiLetter(FirstCode(after.pContent)) || StyleOf(r.chars[p]) != StyleOf(after);
+            bName = !IsAsciiLetter(FirstCode(after.pContent)) || GlyphStyle(r.chars[p]) != GlyphStyle(after);
         }
         if (!bName)
             r.nState = FORMULALINE_PLAIN;

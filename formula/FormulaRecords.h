@@ -21,6 +21,33 @@ inline uint16_t FirstCode(const IQEVPageContent* pContent)
     return static_cast<uint16_t>(pContent->GetText()[0]);
 }
 
+// The style of a char object, and its font size (0 without a style).
+inline const FontStyle* GlyphStyle(const PageObj& glyph)
+{
+    return static_cast<const CQEVPageChar*>(glyph.pContent)->GetFont();
+}
+inline double GlyphSize(const PageObj& glyph)
+{
+    const FontStyle* pStyle = GlyphStyle(glyph);
+    return pStyle ? pStyle->dSize : 0.0;
+}
+
+inline bool IsAsciiLetter(uint16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+inline bool IsAsciiDigit(uint16_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// a's box starts left of b's.
+inline bool CompareGlyphLeft(const PageObj& a, const PageObj& b)
+{
+    return a.pContent->GetBox()->left < b.pContent->GetBox()->left;
+}
+
 // Whether a code is a sign whose limits may stand on lines of their own.
 inline bool IsLimitSign(uint16_t nCode)
 {
@@ -80,6 +107,12 @@ struct FormulaWordRecord {
     double dScore = 0.0;                            // 0, 0.5 or 1 once classified
     int32_t nMark = FORMULAWORD_NONE;
 };
+
+// a's box starts left of b's.
+inline bool CompareWordLeft(const FormulaWordRecord& a, const FormulaWordRecord& b)
+{
+    return a.box.left < b.box.left;
+}
 
 struct FormulaLineRecord {
     // Appends the line's chars, the line itself, its text and its box.

@@ -47,16 +47,6 @@ bool IsInnerSeparator(uint16_t c)
 
 const uint16_t kEllipsis = 0x2026;
 
-bool IsAsciiLetter(uint16_t c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool IsAsciiDigit(uint16_t c)
-{
-    return c >= '0' && c <= '9';
-}
-
 bool IsCJKCode(uint16_t c)
 {
     const wchar_t text[2] = {static_cast<wchar_t>(c), 0};
@@ -73,22 +63,6 @@ uint16_t ClosingBracket(uint16_t c)
     case '{': return '}';
     default: return 0;
     }
-}
-
-double SizeOf(const PageObj& glyph)
-{
-    const FontStyle* pStyle = static_cast<const CQEVPageChar*>(glyph.pContent)->GetFont();
-    return pStyle ? pStyle->dSize : 0.0;
-}
-
-bool CompareGlyphLeft(const PageObj& a, const PageObj& b)
-{
-    return a.pContent->GetBox()->left < b.pContent->GetBox()->left;
-}
-
-bool CompareWordLeft(const FormulaWordRecord& a, const FormulaWordRecord& b)
-{
-    return a.box.left < b.box.left;
 }
 
 // The score of a word of one char.
@@ -135,7 +109,7 @@ int CQEVFormulaDetector::SplitWords(std::vector<PageObj> chars, double dMainSize
     for (size_t i = 0; i < n; ++i) {
         code[i] = FirstCode(chars[i].pContent);
         cjk[i] = IsCJKCode(code[i]);
-        mainCJK[i] = cjk[i] && DoubleEquals(SizeOf(chars[i]), dMainSize);
+        mainCJK[i] = cjk[i] && DoubleEquals(GlyphSize(chars[i]), dMainSize);
     }
     // A word boundary after char i: punctuation or a main-size CJK char on
     // either side of it.
