@@ -85,7 +85,7 @@ bool CompareRectCentreX(const QEVRect& a, const QEVRect& b)
 
 CQEVFormulaDetector::CQEVFormulaDetector()
 {
-    SetModelFolder(GetModuleDirectory("kob.dll"));
+    SetModelFolder(GetModuleDirectory("libkob.so"));
 }
 
 void CQEVFormulaDetector::SetModelFolder(const std::string& strFolder)

@@ -179,6 +179,40 @@ TEST(FormulaPipelineTest, SamplesAreTakenAfterTheCommitOnEveryRun)
     EXPECT_EQ(Boxes(core, 1, 7).size(), 2u);
 }
 
+// The samples are taken from the Body's own lines: once the paragraphs hold
+// them, a page has none to sample, and the stage still succeeds.
+TEST(FormulaPipelineTest, APageWhoseLinesSitInParagraphsHasNoSamples)
+{
+    CFakeSource source({BothKinds(1)});
+    CQEVCore core;
+    ASSERT_EQ(core.Open(&source), QEV_OK);
+    CQEVStrategy strategy;
+    strategy.EnableFormulaSamples();
+    strategy.EnableFormula();
+    strategy.EnableParagraph();
+    ASSERT_EQ(core.Initialize(&strategy), QEV_OK);
+    const CFormulaModelFolder models(false, false);
+    core.SetFormulaModelFolder(models.Path());
+    // Figures are not built yet: the script answers for them.
+    std::vector<std::string> log;
+    CStageScript script(&log);
+    for (QEVStage nStage : {QEVSTAGE_MAINFONT, QEVSTAGE_TYPEPAGE, QEVSTAGE_FORMULA, QEVSTAGE_FORMULASAMPLES,
+                            QEVSTAGE_PARAGRAPH, QEVSTAGE_READINGORDER})
+        script.PassThrough(nStage);
+    core.SetStageHook(&script);
+    std::vector<QEVRect>* pBoxes = nullptr;
+    std::vector<std::vector<double> >* pFeatures = nullptr;
+    ASSERT_EQ(core.AnalyzePage(1, nullptr), QEV_OK);
+    core.GetFormulaLineSamples(&pBoxes, &pFeatures);
+    EXPECT_EQ(pBoxes->size(), 2u);
+    EXPECT_GT(Boxes(core, 1, 8).size(), 0u);
+    ASSERT_EQ(core.AnalyzePage(1, nullptr), QEV_OK);
+    core.GetFormulaLineSamples(&pBoxes, &pFeatures);
+    EXPECT_TRUE(pBoxes->empty());
+    EXPECT_TRUE(pFeatures->empty());
+    core.SetStageHook(nullptr);
+}
+
 // Pages with formula nodes go to their swap files and come back: with two
 // pages in memory, the results are those of a run that keeps every page.
 TEST(FormulaPipelineTest, SwappedPagesKeepTheirFormulas)
