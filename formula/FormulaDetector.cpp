@@ -319,11 +319,8 @@ bool CQEVFormulaDetector::IsCJKProse(const std::wstring& strText, double dCentre
 int CQEVFormulaDetector::CommitToPage(const std::vector<FormulaLineRecord>& records)
 {
     const CQEVProxyPage& page = *m_pPage;
-    PageObj body{0, nullptr};
-    CQEVPageObjEnumerator bodies = page.EnumerateObjects(page.GetRootHandle(), CONTENT_BODY);
-    if (bodies.MoveNext())
-        bodies.Current(&body);
-    if (!body.pContent)
+    const int nBody = page.FindFirst(CONTENT_BODY);
+    if (!nBody)
         return QEV_OK;  // no Body, no records
 
     int nCode = QEV_OK;
@@ -351,7 +348,7 @@ int CQEVFormulaDetector::CommitToPage(const std::vector<FormulaLineRecord>& reco
         if (nCode != QEV_OK)
             return nCode;
     }
-    return page.RefreshNode(body.nHandle);
+    return page.RefreshNode(nBody);
 }
 
 int CQEVFormulaDetector::RebuildEmbeddedLines(const FormulaLineRecord& record)

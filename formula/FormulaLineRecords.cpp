@@ -81,19 +81,14 @@ int CQEVFormulaDetector::BuildLineRecords(std::vector<FormulaLineRecord>* pRecor
     pRecords->clear();
     if (!m_pPage)
         return QEV_E_FAIL;
-    const int nRoot = m_pPage->GetRootHandle();
-    PageObj body{0, nullptr};
-    CQEVPageObjEnumerator bodies = m_pPage->EnumerateObjects(nRoot, CONTENT_BODY);
-    if (bodies.MoveNext())
-        bodies.Current(&body);
-
+    const int nBody = m_pPage->FindFirst(CONTENT_BODY);
     std::vector<FormulaTextLine> lines;
-    if (body.pContent) {
-        CQEVPageObjEnumerator it = m_pPage->EnumerateObjects(body.nHandle, CONTENT_TEXTLINE);
+    if (nBody) {
+        CQEVPageObjEnumerator it = m_pPage->EnumerateObjects(nBody, CONTENT_TEXTLINE);
         while (it.MoveNext()) {
             PageObj textLine;
             it.Current(&textLine);
-            if (m_pPage->GetParent(textLine.nHandle) != body.nHandle ||
+            if (m_pPage->GetParent(textLine.nHandle) != nBody ||
                 !RectContains(textLine.pContent->GetBox(), &m_typePageBox))
                 continue;
             lines.push_back(ReadTextLine(*m_pPage, textLine));

@@ -86,6 +86,12 @@ int CQEVProxyPage::GetRootHandle() const
     return pModel ? pModel->GetRootHandle() : 0;
 }
 
+int CQEVProxyPage::FindFirst(uint32_t nType) const
+{
+    CQEVPageModel* pModel = Resolve();
+    return pModel ? pModel->FindFirst(nType) : 0;
+}
+
 int CQEVProxyPage::GetNextSibling(int nHandle) const
 {
     CQEVPageModel* pModel = Resolve();

@@ -43,6 +43,8 @@ public:
     int SetTypePageBox(const QEVRect& box) const;
 
     int GetRootHandle() const;
+    // The first object of the type below the root (0 for none).
+    int FindFirst(uint32_t nType) const;
     int GetNextSibling(int nHandle) const;
     int GetParent(int nHandle) const;
     int GetFirstChild(int nHandle) const;
