@@ -127,8 +127,12 @@ TEST(FormulaPipelineTest, PagesWithoutTextGoOnToTheLaterStages)
     CFakeSource source(pages);
     CQEVCore core;
     ASSERT_EQ(core.Open(&source), QEV_OK);
+    CQEVStrategy strategy;
+    strategy.EnableFormula();
+    strategy.EnableFigure();
+    ASSERT_EQ(core.Initialize(&strategy), QEV_OK);
     const CFormulaModelFolder models(true, true);
-    InitializeFormula(core, &models);
+    core.SetFormulaModelFolder(models.Path());
     std::vector<std::string> log;
     CStageScript script(&log);
     script.PassAll();
@@ -138,8 +142,11 @@ TEST(FormulaPipelineTest, PagesWithoutTextGoOnToTheLaterStages)
         CQEVPageModel* pModel = nullptr;
         ASSERT_EQ(CQEVPageStore::Current()->GetPageModel(nPage, &pModel), QEV_OK);
         EXPECT_TRUE(pModel->GetStatus() & PAGESTATUS_FORMULA);
+        EXPECT_TRUE(pModel->GetStatus() & PAGESTATUS_FIGURE);
     }
-    EXPECT_EQ(JoinLog(log), "MainFont TypePage:1 Formula:1 ReadingOrder:1 TypePage:2 Formula:2 ReadingOrder:2");
+    EXPECT_EQ(JoinLog(log), "MainFont TypePage:1 Formula:1 Figure:1 ReadingOrder:1 "
+                            "TypePage:2 Formula:2 Figure:2 ReadingOrder:2");
+    EXPECT_EQ(Boxes(core, 2, 4), std::vector<std::string>{DescribeRect(image.box)});
     core.SetStageHook(nullptr);
 }
 
@@ -193,13 +200,6 @@ TEST(FormulaPipelineTest, APageWhoseLinesSitInParagraphsHasNoSamples)
     ASSERT_EQ(core.Initialize(&strategy), QEV_OK);
     const CFormulaModelFolder models(false, false);
     core.SetFormulaModelFolder(models.Path());
-    // Figures are not built yet: the script answers for them.
-    std::vector<std::string> log;
-    CStageScript script(&log);
-    for (QEVStage nStage : {QEVSTAGE_MAINFONT, QEVSTAGE_TYPEPAGE, QEVSTAGE_FORMULA, QEVSTAGE_FORMULASAMPLES,
-                            QEVSTAGE_PARAGRAPH, QEVSTAGE_READINGORDER})
-        script.PassThrough(nStage);
-    core.SetStageHook(&script);
     std::vector<QEVRect>* pBoxes = nullptr;
     std::vector<std::vector<double> >* pFeatures = nullptr;
     ASSERT_EQ(core.AnalyzePage(1, nullptr), QEV_OK);
@@ -210,7 +210,6 @@ TEST(FormulaPipelineTest, APageWhoseLinesSitInParagraphsHasNoSamples)
     core.GetFormulaLineSamples(&pBoxes, &pFeatures);
     EXPECT_TRUE(pBoxes->empty());
     EXPECT_TRUE(pFeatures->empty());
-    core.SetStageHook(nullptr);
 }
 
 // Pages with formula nodes go to their swap files and come back: with two
