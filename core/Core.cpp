@@ -803,12 +803,6 @@ int CQEVCore::ExportFormulaMathML(const double box[4], const std::string& strPat
         &m_strMessage);
 }
 
-void CQEVCore::SetFormulaModelFolder(const std::string& strFolder)
-{
-    if (m_analyzers.pFormulaDetector)
-        m_analyzers.pFormulaDetector->SetModelFolder(strFolder);
-}
-
 void CQEVCore::GetFormulaLineSamples(std::vector<QEVRect>** ppBoxes,
                                      std::vector<std::vector<double> >** ppFeatures)
 {

@@ -104,9 +104,6 @@ public:
     // analyzers made on the core's own. Initialize keeps what the slots
     // hold; Close deletes it with the others.
     CQEVAnalyzers& AnalyzersForTests() { return m_analyzers; }
-    // Tests only: points the formula detector, when there is one, at
-    // another model folder (with its trailing '/') than the library's.
-    void SetFormulaModelFolder(const std::string& strFolder);
 
 private:
     // The pipeline (Pipeline.cpp).

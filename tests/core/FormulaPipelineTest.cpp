@@ -8,6 +8,7 @@
 #include "QEVPageNode.h"
 #include "core/Core.h"
 #include "core/Strategy.h"
+#include "formula/FormulaDetector.h"
 #include "model/PageModel.h"
 #include "store/PageStore.h"
 #include "support/FakeSource.h"
@@ -80,6 +81,14 @@ std::vector<std::string> Boxes(CQEVCore& core, int nPage, int nKind)
     return out;
 }
 
+// Points the core's formula detector at the fixture models (none: no
+// model folder at all).
+void UseModels(CQEVCore& core, const CFormulaModelFolder* pModels)
+{
+    ASSERT_NE(core.AnalyzersForTests().pFormulaDetector, nullptr);
+    core.AnalyzersForTests().pFormulaDetector->SetModelFolder(pModels ? pModels->Path() : std::string());
+}
+
 void InitializeFormula(CQEVCore& core, const CFormulaModelFolder* pModels, bool bSamples = false)
 {
     CQEVStrategy strategy;
@@ -87,7 +96,7 @@ void InitializeFormula(CQEVCore& core, const CFormulaModelFolder* pModels, bool 
     if (bSamples)
         strategy.EnableFormulaSamples();
     ASSERT_EQ(core.Initialize(&strategy), QEV_OK);
-    core.SetFormulaModelFolder(pModels ? pModels->Path() : std::string());
+    UseModels(core, pModels);
 }
 
 }  // namespace
@@ -132,7 +141,7 @@ TEST(FormulaPipelineTest, PagesWithoutTextGoOnToTheLaterStages)
     strategy.EnableFigure();
     ASSERT_EQ(core.Initialize(&strategy), QEV_OK);
     const CFormulaModelFolder models(true, true);
-    core.SetFormulaModelFolder(models.Path());
+    UseModels(core, &models);
     std::vector<std::string> log;
     CStageScript script(&log);
     script.PassAll();
@@ -199,7 +208,7 @@ TEST(FormulaPipelineTest, APageWhoseLinesSitInParagraphsHasNoSamples)
     strategy.EnableParagraph();
     ASSERT_EQ(core.Initialize(&strategy), QEV_OK);
     const CFormulaModelFolder models(false, false);
-    core.SetFormulaModelFolder(models.Path());
+    UseModels(core, &models);
     std::vector<QEVRect>* pBoxes = nullptr;
     std::vector<std::vector<double> >* pFeatures = nullptr;
     ASSERT_EQ(core.AnalyzePage(1, nullptr), QEV_OK);
