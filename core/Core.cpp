@@ -9,6 +9,7 @@
 #include <set>
 
 #include "analysis/layout/MainFontAnalyzer.h"
+#include "analysis/table/TableAnalyzer.h"
 #include "analysis/text/ParaAnalyzer.h"
 #include "analysis/text/SectionAnalyzer.h"
 #include "analysis/text/TOCAnalyzer.h"
@@ -256,7 +257,7 @@ int CQEVCore::AnalyzeParaGroups(int nPage, IQEVProgress* pProgress)
     });
 }
 
-int CQEVCore::CheckParaGroupPage(int nPage, int nCachedPage)
+int CQEVCore::CheckCachedPage(int nPage, int nCachedPage)
 {
     CQEVPageStore* pStore = m_pSource ? CQEVPageStore::Current() : nullptr;
     int nPages = 0;
@@ -277,7 +278,7 @@ int CQEVCore::GetParaGroups(int nPage, int** ppIds, int* pCount, QEVParaGroupPos
     *pCount = 0;
     *ppMap = nullptr;
     *pMapLength = 0;
-    const int nCode = CheckParaGroupPage(nPage, m_pResultCache ? m_pResultCache->nParaGroupPage : 0);
+    const int nCode = CheckCachedPage(nPage, m_pResultCache ? m_pResultCache->nParaGroupPage : 0);
     if (nCode != QEV_OK)
         return nCode;
     *ppIds = DataOrNull(m_pResultCache->paraGroupIds);
@@ -291,7 +292,7 @@ int CQEVCore::FreeParaGroups(int nPage)
 {
     if (!m_analyzers.pParaGroup)
         return QEV_E_NOPARAGROUP;
-    const int nCode = CheckParaGroupPage(nPage, m_pResultCache ? m_pResultCache->nParaGroupPage : 0);
+    const int nCode = CheckCachedPage(nPage, m_pResultCache ? m_pResultCache->nParaGroupPage : 0);
     if (nCode != QEV_OK)
         return nCode;
     std::vector<int>().swap(m_pResultCache->paraGroupIds);
@@ -307,7 +308,7 @@ int CQEVCore::GetParaGroups2(int nPage, int** ppIds, int* pCount)
         return QEV_E_INVALIDARG;
     *ppIds = nullptr;
     *pCount = 0;
-    const int nCode = CheckParaGroupPage(nPage, m_pResultCache ? m_pResultCache->nSecondPage : 0);
+    const int nCode = CheckCachedPage(nPage, m_pResultCache ? m_pResultCache->nSecondPage : 0);
     if (nCode != QEV_OK)
         return nCode;
     *ppIds = DataOrNull(m_pResultCache->secondIds);
@@ -319,26 +320,69 @@ int CQEVCore::FreeParaGroups2(int nPage)
 {
     if (!m_analyzers.pParaGroup)
         return QEV_E_NOPARAGROUP;
-    const int nCode = CheckParaGroupPage(nPage, m_pResultCache ? m_pResultCache->nSecondPage : 0);
+    const int nCode = CheckCachedPage(nPage, m_pResultCache ? m_pResultCache->nSecondPage : 0);
     if (nCode != QEV_OK)
         return nCode;
     std::vector<int>().swap(m_pResultCache->secondIds);
     return QEV_OK;
 }
 
-int CQEVCore::AnalyzeTables(int, void*)
+// The table operations answer for the analyzer in the slot: the core never
+// fills it, so they answer 7000. With an analyzer there, AnalyzeTables runs
+// it on a page and copies its table boxes into the result cache (1 when
+// there are none); GetTables hands out a copy of that page's boxes, which
+// the host releases with FreeRecords, and FreeTables drops the cache's own
+// (5 for any other page).
+
+int CQEVCore::AnalyzeTables(int nPage, void*)
 {
-    return QEV_E_NOTABLE;
+    if (!m_analyzers.pTable)
+        return QEV_E_NOTABLE;
+    return WithPage(nPage, [&](CQEVPageStore*, CQEVPageModel*) -> int {
+        m_pResultCache->SelectTablePage(nPage);
+        m_pResultCache->tables.clear();
+        const int nCode = m_analyzers.pTable->AnalyzePage(nPage);
+        if (nCode != QEV_OK)
+            return nCode;
+        m_analyzers.pTable->GetPageResult(nPage, &m_pResultCache->tables);
+        return m_pResultCache->tables.empty() ? QEV_E_FAIL : QEV_OK;
+    });
 }
 
-int CQEVCore::GetTables(int, QEVRect**, int*)
+int CQEVCore::GetTables(int nPage, QEVRect** ppTables, int* pCount)
 {
-    return QEV_E_NOTABLE;
+    if (!m_analyzers.pTable)
+        return QEV_E_NOTABLE;
+    if (!ppTables || !pCount)
+        return QEV_E_INVALIDARG;
+    *ppTables = nullptr;
+    *pCount = 0;
+    return CallGuarded(
+        [&]() -> int {
+            const int nCode = CheckCachedPage(nPage, m_pResultCache ? m_pResultCache->nTablePage : 0);
+            if (nCode != QEV_OK)
+                return nCode;
+            const std::vector<QEVRect>& tables = m_pResultCache->tables;
+            if (tables.empty())
+                return QEV_OK;
+            QEVRect* pCopy = new QEVRect[tables.size()];
+            std::copy(tables.begin(), tables.end(), pCopy);
+            *ppTables = pCopy;
+            *pCount = static_cast<int>(tables.size());
+            return QEV_OK;
+        },
+        &m_strMessage);
 }
 
-int CQEVCore::FreeTables(int)
+int CQEVCore::FreeTables(int nPage)
 {
-    return QEV_E_NOTABLE;
+    if (!m_analyzers.pTable)
+        return QEV_E_NOTABLE;
+    const int nCode = CheckCachedPage(nPage, m_pResultCache ? m_pResultCache->nTablePage : 0);
+    if (nCode != QEV_OK)
+        return nCode;
+    std::vector<QEVRect>().swap(m_pResultCache->tables);
+    return QEV_OK;
 }
 
 int CQEVCore::GetMessageText(std::wstring* pText)

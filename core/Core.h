@@ -129,9 +129,9 @@ private:
     int RebuildPage(CQEVPageStore* pStore, int nPage, CQEVPageModel** ppModel);
     template <class TExporter>
     int ExportPage(int nPage, const wchar_t* szPath);
-    // Whether the paragraph-group results cached for nCachedPage answer for
-    // nPage: 0, 2 for a page outside the document, 5 for another page.
-    int CheckParaGroupPage(int nPage, int nCachedPage);
+    // Whether the result cached for nCachedPage answers for nPage: 0, 1 on
+    // a closed core, 2 for a page outside the document, 5 for another page.
+    int CheckCachedPage(int nPage, int nCachedPage);
 
     // Guarded: the operation boundary of Initialize.
     int CreateAnalyzers();

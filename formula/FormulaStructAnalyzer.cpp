@@ -113,11 +113,6 @@ bool CQEVFormulaSymbolTable::IsCentred(uint16_t nCode) const
     return std::find(m_centred.begin(), m_centred.end(), nCode) != m_centred.end();
 }
 
-bool CQEVInBoxContentUnaryStrategy::Accept(IQEVPhyComponent* pComponent)
-{
-    return RectContains(pComponent->GetData(), &m_box);
-}
-
 // ---------------------------------------------------------------------------
 // Glyph helpers
 // ---------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "formula/FontGlyphMapper.h"
 #include "formula/FormulaParams.h"
 #include "model/PhyComponent.h"
+#include "store/PhyPage.h"
 
 class TiXmlDocument;
 
@@ -155,16 +156,6 @@ struct CQEVFormulaStructParams {
     double m_dLineTolerance = 0.5;   // largest reference-line difference of glyphs in one run or row
     double m_dSizeTolerance = 0.0001; // largest font-size difference of the letters of one identifier
     double m_dGapTolerance = 0.1;    // largest gap between the letters of one identifier
-};
-
-// Accepts the components whose box lies inside a box (RectContains).
-class CQEVInBoxContentUnaryStrategy : public IQEVContentUnaryStrategy {
-public:
-    explicit CQEVInBoxContentUnaryStrategy(const QEVRect& box) : m_box(box) {}
-    bool Accept(IQEVPhyComponent* pComponent) override;
-
-private:
-    QEVRect m_box;
 };
 
 class CQEVFormulaStructAnalyzer {

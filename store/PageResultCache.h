@@ -34,6 +34,13 @@ struct CQEVPageResultCache {
             nSecondPage = nPage;
         }
     }
+    void SelectTablePage(int nPage)
+    {
+        if (nTablePage != nPage) {
+            tables.clear();
+            nTablePage = nPage;
+        }
+    }
 };
 
 #endif

@@ -4,7 +4,13 @@
 #include <memory>
 #include <new>
 
+#include "algo/Geometry.h"
 #include "store/PageStore.h"
+
+bool CQEVInBoxContentUnaryStrategy::Accept(IQEVPhyComponent* pComponent)
+{
+    return RectContains(pComponent->GetData(), &m_box);
+}
 
 CQEVPhyPage::~CQEVPhyPage()
 {

@@ -17,6 +17,18 @@
 #include "QEVTypes.h"
 #include "model/PhyComponent.h"
 
+// Accepts the components whose box lies inside a box (RectContains: every
+// edge inside or less than 1e-5 outside). A path component's box is empty,
+// which lies inside every box, so every path passes.
+class CQEVInBoxContentUnaryStrategy : public IQEVContentUnaryStrategy {
+public:
+    explicit CQEVInBoxContentUnaryStrategy(const QEVRect& box) : m_box(box) {}
+    bool Accept(IQEVPhyComponent* pComponent) override;
+
+private:
+    QEVRect m_box;
+};
+
 class CQEVPhyPage {
 public:
     // nPage is 1-based; the store checks it on every operation.

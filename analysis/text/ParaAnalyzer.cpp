@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "algo/Geometry.h"
+#include "analysis/LineRelation.h"
 #include "analysis/layout/MainFontAnalyzer.h"
 #include "analysis/layout/ProjBBox.h"
 #include "analysis/layout/TypePageAnalyzer.h"
@@ -73,12 +74,7 @@ bool CQEVParaAnalyzer::CQEVLineContentBinaryStrategy::Join(IQEVPhyComponent* a, 
     const CQEVGlyphComponent* pB = AsGlyph(b);
     if (!pA || !pB)
         return false;
-    // Signed on purpose: the sequence bounds only how far ahead a candidate
-    // may be.
-    return static_cast<double>(pA->GetSeq()) - pB->GetSeq() <= 2.0 &&
-           (std::fabs(pA->GetBaseLine() - pB->GetBaseLine()) <= m_dYTolerance ||
-            VerticalGap(a->GetData(), b->GetData()) <= 0) &&
-           HorizontalGap(pA->GetClipBox(), pB->GetClipBox()) < m_dXTolerance;
+    return OnOneLine(*pA, *pB, m_dYTolerance) && HorizontalGap(pA->GetClipBox(), pB->GetClipBox()) < m_dXTolerance;
 }
 
 bool CQEVParaAnalyzer::CQEVBlockContentBinaryStrategy::Join(IQEVPhyComponent* a, IQEVPhyComponent* b)

@@ -175,7 +175,8 @@ public:
     };
     // Glyphs of one line: a candidate at most two glyphs later in the
     // reading sequence than a member (any earlier one passes), on its
-    // baseline or touching it across, close along.
+    // baseline or touching it across (OnOneLine, analysis/LineRelation.h),
+    // close along.
     class CQEVLineContentBinaryStrategy : public CQEVToleranceStrategy {
     public:
         bool Join(IQEVPhyComponent* a, IQEVPhyComponent* b) override;
