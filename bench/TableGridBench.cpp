@@ -50,16 +50,8 @@ void Text(FakePage* pPage, const std::wstring& text, double dLeft, double dTop, 
 
 void PathOp(FakePage* pPage, int nOpType, double x, double y)
 {
-    FakePath path;
-    path.endType = PATHEND_STROKE;
-    path.width = 0.5;
-    FakePathOp op;
-    op.type = nOpType;
-    op.operands[0] = x;
-    op.operands[1] = y;
-    path.ops = {op};
-    path.objIndex = static_cast<int>(pPage->paths.size());
-    pPage->paths.push_back(path);
+    pPage->paths.push_back(OneOpPath(nOpType, x, y, PATHEND_STROKE, 0.5));
+    pPage->paths.back().objIndex = static_cast<int>(pPage->paths.size()) - 1;
 }
 
 void Rule(FakePage* pPage, double x1, double y1, double x2, double y2)

@@ -12,18 +12,6 @@
 
 namespace {
 
-FakePath PathOp(int nOpType, double x, double y)
-{
-    FakePath path;
-    path.endType = PATHEND_STROKE;
-    FakePathOp op;
-    op.type = nOpType;
-    op.operands[0] = x;
-    op.operands[1] = y;
-    path.ops = {op};
-    return path;
-}
-
 void AddText(FakePage* pPage, const std::vector<std::wstring>& rows, double dLeft, double dTop, double dSize)
 {
     for (FakeGlyph g : GlyphsFromText(rows, dLeft, dTop, 0.6 * dSize, 1.2 * dSize, dSize)) {
@@ -45,8 +33,8 @@ CFakeSource Document()
                                 {frame.left, frame.top, frame.left, frame.bottom},
                                 {frame.right, frame.top, frame.right, frame.bottom}};
     for (const auto& e : edges) {
-        pages[0].paths.push_back(PathOp(PATHOP_MOVE, e[0], e[1]));
-        pages[0].paths.push_back(PathOp(PATHOP_LINE, e[2], e[3]));
+        pages[0].paths.push_back(OneOpPath(PATHOP_MOVE, e[0], e[1], PATHEND_STROKE));
+        pages[0].paths.push_back(OneOpPath(PATHOP_LINE, e[2], e[3], PATHEND_STROKE));
     }
     AddText(&pages[0], {L"12.5    0.31", L"11.9    0.28"}, 110, 390, 8.0);
     return CFakeSource(pages);

@@ -6,6 +6,7 @@
 #include "model/PhyComponent.h"
 #include "store/PathSegments.h"
 #include "support/FakeSource.h"
+#include "support/PageFixture.h"
 #include "support/PreparedPage.h"
 
 namespace {
@@ -21,35 +22,11 @@ PathRecord Record(int nOpType, double x, double y, double w = 0, double h = 0)
     return record;
 }
 
-std::string Show(const std::vector<QEVSegment>& segments)
-{
-    std::string str;
-    for (const QEVSegment& s : segments) {
-        char sz[96];
-        std::snprintf(sz, sizeof sz, "%s{%g %g %g %g}", str.empty() ? "" : " ", s.x1, s.y1, s.x2, s.y2);
-        str += sz;
-    }
-    return str;
-}
-
 struct SegmentCase {
     const char* szWhat;
     std::vector<PathRecord> records;
     std::string strSegments;
 };
-
-FakePath OnePath(int nOpType, double x, double y, int nEndType, double dWidth)
-{
-    FakePath path;
-    path.endType = nEndType;
-    path.width = dWidth;
-    FakePathOp op;
-    op.type = nOpType;
-    op.operands[0] = x;
-    op.operands[1] = y;
-    path.ops = {op};
-    return path;
-}
 
 class CAcceptAll : public IQEVContentUnaryStrategy {
 public:
@@ -80,7 +57,7 @@ TEST(PathSegments, NeighbouringRecordsMakeSegments)
     for (const SegmentCase& c : cases) {
         std::vector<QEVSegment> segments;
         PathsToSegments(c.records, &segments);
-        EXPECT_EQ(Show(segments), c.strSegments) << c.szWhat;
+        EXPECT_EQ(DescribeSegments(segments), c.strSegments) << c.szWhat;
     }
 }
 
@@ -90,13 +67,13 @@ TEST_F(PathSegmentsTest, HairlineFillsAreDropped)
     for (double dWidth : {1e-5, 2e-5}) {
         CFakeSource source;
         FakePage page;
-        page.paths = {OnePath(PATHOP_MOVE, 1, 5, PATHEND_STROKE, 1.0), OnePath(PATHOP_LINE, 4, 5, PATHEND_FILL, dWidth)};
+        page.paths = {OneOpPath(PATHOP_MOVE, 1, 5, PATHEND_STROKE, 1.0), OneOpPath(PATHOP_LINE, 4, 5, PATHEND_FILL, dWidth)};
         source.Pages().push_back(page);
         Open(&source);
         std::vector<QEVSegment> segments;
         CAcceptAll all;
         ASSERT_EQ(CollectPathSegments(1, &all, &segments), QEV_OK);
-        EXPECT_EQ(Show(segments), dWidth == 1e-5 ? "" : "{1 5 4 5}") << dWidth;
+        EXPECT_EQ(DescribeSegments(segments), dWidth == 1e-5 ? "" : "{1 5 4 5}") << dWidth;
         EXPECT_EQ(CollectPathSegments(2, &all, &segments), QEV_E_INVALIDARG);
         EXPECT_EQ(segments.size(), dWidth == 1e-5 ? 0u : 1u);
     }

@@ -26,6 +26,19 @@ void Append(std::vector<FakeGlyph>* pA, const std::vector<FakeGlyph>& b)
     pA->insert(pA->end(), b.begin(), b.end());
 }
 
+FakePath OneOpPath(int nOpType, double x, double y, int nEndType, double dWidth)
+{
+    FakePath path;
+    path.endType = nEndType;
+    path.width = dWidth;
+    FakePathOp op;
+    op.type = nOpType;
+    op.operands[0] = x;
+    op.operands[1] = y;
+    path.ops = {op};
+    return path;
+}
+
 PhyText MakeTextRecord(const FakeGlyph& g, int nSeq)
 {
     PhyText t = PhyText();

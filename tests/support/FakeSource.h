@@ -79,6 +79,10 @@ std::vector<FakeGlyph> Transposed(std::vector<FakeGlyph> glyphs);
 // Appends b to a.
 void Append(std::vector<FakeGlyph>* pA, const std::vector<FakeGlyph>& b);
 
+// A path of the one operation nOpType at (x, y), painted as nEndType (a
+// PATHEND_ code) with the given width.
+FakePath OneOpPath(int nOpType, double x, double y, int nEndType, double dWidth = 1.0);
+
 // The character record a source hands over for the glyph, with its Seq.
 PhyText MakeTextRecord(const FakeGlyph& g, int nSeq);
 

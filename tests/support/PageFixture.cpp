@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "model/PageModel.h"
@@ -12,6 +13,25 @@ std::string DescribeRect(const QEVRect& r)
     std::ostringstream out;
     out << '{' << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << '}';
     return out.str();
+}
+
+std::string DescribeRects(const std::vector<QEVRect>& rects)
+{
+    std::string str;
+    for (const QEVRect& r : rects)
+        str += (str.empty() ? "" : " ") + DescribeRect(r);
+    return str;
+}
+
+std::string DescribeSegments(const std::vector<QEVSegment>& segments)
+{
+    std::string str;
+    for (const QEVSegment& s : segments) {
+        char sz[96];
+        std::snprintf(sz, sizeof sz, "%s{%g %g %g %g}", str.empty() ? "" : " ", s.x1, s.y1, s.x2, s.y2);
+        str += sz;
+    }
+    return str;
 }
 
 namespace {

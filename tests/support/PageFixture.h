@@ -39,6 +39,10 @@ enum class FixturePlace { Root, Body, Deco };
 
 // "{left, top, right, bottom}", for test messages.
 std::string DescribeRect(const QEVRect& r);
+// The rectangles so, separated by blanks; "" for none.
+std::string DescribeRects(const std::vector<QEVRect>& rects);
+// "{x1 y1 x2 y2}" for each segment (%g), separated by blanks; "" for none.
+std::string DescribeSegments(const std::vector<QEVSegment>& segments);
 
 // An unanalysed book page of a letter-size document: twenty lines of forty
 // letters, different on every page, from x 72 and y 700 down (glyphs 6 wide,

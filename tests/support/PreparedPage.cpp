@@ -1,5 +1,7 @@
 #include "support/PreparedPage.h"
 
+#include "analysis/layout/MainFontAnalyzer.h"
+#include "analysis/layout/TypePageAnalyzer.h"
 #include "model/ContentTree.h"
 #include "model/FontTable.h"
 #include "model/PageModel.h"
@@ -35,6 +37,18 @@ CQEVPageModel* CStoreTest::Prepare(int nPage)
     int nCode = m_pStore->PreparePage(nPage);
     EXPECT_EQ(nCode, QEV_OK) << "preparing page " << nPage;
     return nCode == QEV_OK ? Model(nPage) : nullptr;
+}
+
+void MakeDocumentAnalyzers(int nPages, std::unique_ptr<CQEVMainFontAnalyzer>* pMainFont,
+                           std::unique_ptr<CQEVTypePageAnalyzer>* pTypePage)
+{
+    pMainFont->reset(new CQEVMainFontAnalyzer());
+    (*pMainFont)->SetPageCount(nPages);
+    (*pMainFont)->SetSampleSize(20);
+    pTypePage->reset(new CQEVTypePageAnalyzer());
+    (*pTypePage)->SetPageCount(nPages);
+    (*pTypePage)->SetParams(CQEVTypePageParams());
+    (*pTypePage)->SetMainFontAnalyzer(pMainFont->get());
 }
 
 std::vector<std::wstring> LineTexts(const CQEVPageModel* pModel)

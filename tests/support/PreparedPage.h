@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/FakeSource.h"
 
+class CQEVMainFontAnalyzer;
 class CQEVPageModel;
 class CQEVPageStore;
+class CQEVTypePageAnalyzer;
 
 // Opens the process-wide store on a source, as the core does, and releases
 // it (with the font table) after each test.
@@ -27,6 +30,12 @@ protected:
 
     CQEVPageStore* m_pStore = nullptr;
 };
+
+// The main-font and type-page analyzers of a document of nPages pages, made
+// as Initialize makes them: main fonts over a sample of 20 pages, the type
+// page with its default parameters, reading those main fonts.
+void MakeDocumentAnalyzers(int nPages, std::unique_ptr<CQEVMainFontAnalyzer>* pMainFont,
+                           std::unique_ptr<CQEVTypePageAnalyzer>* pTypePage);
 
 // The texts of the text lines that are direct children of the root, in
 // order.

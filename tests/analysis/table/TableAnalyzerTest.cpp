@@ -101,15 +101,8 @@ private:
     }
     void Path(int nOpType, double x, double y)
     {
-        FakePath path;
-        path.endType = PATHEND_STROKE;
-        FakePathOp op;
-        op.type = nOpType;
-        op.operands[0] = x;
-        op.operands[1] = y;
-        path.ops = {op};
-        path.objIndex = static_cast<int>(m_page.paths.size());
-        m_page.paths.push_back(path);
+        m_page.paths.push_back(OneOpPath(nOpType, x, y, PATHEND_STROKE));
+        m_page.paths.back().objIndex = static_cast<int>(m_page.paths.size()) - 1;
     }
 
     FakePage m_page;
@@ -145,14 +138,7 @@ protected:
     {
         m_source = CFakeSource(pages);
         Open(&m_source);
-        const int nPages = static_cast<int>(pages.size());
-        m_mainFont.reset(new CQEVMainFontAnalyzer());
-        m_mainFont->SetPageCount(nPages);
-        m_mainFont->SetSampleSize(20);
-        m_typePage.reset(new CQEVTypePageAnalyzer());
-        m_typePage->SetPageCount(nPages);
-        m_typePage->SetParams(CQEVTypePageParams());
-        m_typePage->SetMainFontAnalyzer(m_mainFont.get());
+        MakeDocumentAnalyzers(static_cast<int>(pages.size()), &m_mainFont, &m_typePage);
         m_analyzer.reset(new CQEVTableAnalyzer(m_mainFont.get(), m_typePage.get(), Settings()));
     }
     void OpenPage(const CTablePage& page) { OpenPages({page.Page()}); }
@@ -167,12 +153,7 @@ protected:
     std::string Results(int nPage = 1) const
     {
         std::vector<QEVRect> tables;
-        if (!m_analyzer->GetPageResult(nPage, &tables))
-            return "none";
-        std::string str;
-        for (const QEVRect& r : tables)
-            str += (str.empty() ? "" : " ") + DescribeRect(r);
-        return str;
+        return m_analyzer->GetPageResult(nPage, &tables) ? DescribeRects(tables) : "none";
     }
 
     CFakeSource m_source;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,25 +21,6 @@ CQEVTableGridSettings Settings()
 }
 
 const QEVRect kTypeBox(60, 740, 552, 50);
-
-std::string Show(const std::vector<QEVSegment>& segments)
-{
-    std::string str;
-    for (const QEVSegment& s : segments) {
-        char sz[96];
-        std::snprintf(sz, sizeof sz, "%s{%g %g %g %g}", str.empty() ? "" : " ", s.x1, s.y1, s.x2, s.y2);
-        str += sz;
-    }
-    return str.empty() ? "none" : str;
-}
-
-std::string Show(const std::vector<QEVRect>& boxes)
-{
-    std::string str;
-    for (const QEVRect& r : boxes)
-        str += (str.empty() ? "" : " ") + DescribeRect(r);
-    return str.empty() ? "none" : str;
-}
 
 struct RulingCase {
     const char* szWhat;
@@ -90,7 +70,7 @@ TEST(TableRulingsTest, NormalizeRulings)
     for (const RulingCase& c : cases) {
         std::vector<QEVSegment> rulings = c.segments;
         NormalizeRulings(&rulings, Settings(), kTypeBox);
-        EXPECT_EQ(Show(rulings), c.strRulings) << c.szWhat;
+        EXPECT_EQ(DescribeSegments(rulings), c.strRulings) << c.szWhat;
     }
 }
 
@@ -117,19 +97,19 @@ TEST(TableRulingsTest, BuildGridBoxes)
          "{102, 400, 400, 340}"},
         {"beyond the tolerance no crossing",
          {{102.5, 400, 400, 400}, {100, 400, 100, 340}},
-         "none"},
+         ""},
         {"a horizontal serves the first vertical it crosses",
          {{100, 400, 400, 400}, {100, 400, 100, 340}, {200, 450, 200, 401}},
          "{100, 400, 400, 340}"},
         {"verticals over different spans frame one box each",
          {{100, 400, 400, 400}, {100, 300, 400, 300}, {100, 400, 100, 350}, {100, 340, 100, 290}},
          "{100, 400, 400, 350} {100, 340, 400, 290}"},
-        {"a slanted segment is ignored", {{100, 400, 400, 400}, {100, 400, 130, 340}}, "none"},
+        {"a slanted segment is ignored", {{100, 400, 400, 400}, {100, 400, 130, 340}}, ""},
     };
     for (const GridCase& c : cases) {
         std::vector<QEVRect> grids;
         BuildGridBoxes(c.rulings, Settings().m_dCrossingTolerance, &grids);
-        EXPECT_EQ(Show(grids), c.strGrids) << c.szWhat;
+        EXPECT_EQ(DescribeRects(grids), c.strGrids) << c.szWhat;
     }
 }
 

@@ -126,14 +126,7 @@ protected:
     {
         m_source = CFakeSource(pages);
         Open(&m_source);
-        const int nPages = static_cast<int>(pages.size());
-        m_mainFont.reset(new CQEVMainFontAnalyzer());
-        m_mainFont->SetPageCount(nPages);
-        m_mainFont->SetSampleSize(20);
-        m_typePage.reset(new CQEVTypePageAnalyzer());
-        m_typePage->SetPageCount(nPages);
-        m_typePage->SetParams(CQEVTypePageParams());
-        m_typePage->SetMainFontAnalyzer(m_mainFont.get());
+        MakeDocumentAnalyzers(static_cast<int>(pages.size()), &m_mainFont, &m_typePage);
         m_analyzer.reset(new CQEVParaAnalyzer(m_mainFont.get(), m_typePage.get()));
     }
     void OpenPage(const CParaPage& page) { OpenPages({page.Page()}); }
