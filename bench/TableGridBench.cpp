@@ -2,8 +2,8 @@
 // ruled table of numbers in a smaller font, drawn cell side by cell side
 // (a move and a line per side), and a vector chart of 2,000 path records
 // (a plotted curve of 1,000 slanted strokes and a histogram outline of
-// 1,000 short axis-aligned steps, the collinear pieces that the ruling
-// merge works hardest on). The page is loaded and the document-wide
+// 1,000 short axis-aligned pieces, the near-collinear pieces that the
+// ruling merge works hardest on). The page is loaded and the document-wide
 // main-font and type-page analyses done outside the timed part; the timed
 // part is one AnalyzePage. The label is a digest of the tables, rulings and
 // grid boxes.
@@ -82,8 +82,9 @@ FakePage TablePage()
         for (int r = 0; r < 10; ++r)
             Rule(&page, x0 + c * w, y0 - r * h, x0 + c * w, y0 - (r + 1) * h);
 
-    // The chart below it: a curve of 1,000 strokes, then a histogram outline
-    // of 500 steps, each a horizontal and a vertical piece.
+    // The chart below it: a curve of 1,000 records, then a histogram outline
+    // of 1,000: 499 steps, each a horizontal and a vertical piece, and a
+    // last piece down to the base line.
     PathOp(&page, PATHOP_MOVE, 80, 200);
     for (int i = 1; i < 1000; ++i)
         PathOp(&page, PATHOP_LINE, 80 + 0.44 * i, 200 + 60 * std::sin(i * 0.013));
@@ -95,6 +96,7 @@ FakePage TablePage()
         y = 60 + 50 * std::fabs(std::sin(i * 0.02)) + (i % 3) * 0.3;
         PathOp(&page, PATHOP_LINE, x, y);
     }
+    PathOp(&page, PATHOP_LINE, x, 60);
     return page;
 }
 
