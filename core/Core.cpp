@@ -339,7 +339,8 @@ int CQEVCore::AnalyzeTables(int nPage, void*)
     if (!m_analyzers.pTable)
         return QEV_E_NOTABLE;
     return WithPage(nPage, [&](CQEVPageStore*, CQEVPageModel*) -> int {
-        m_pResultCache->SelectTablePage(nPage);
+        // The page's new tables replace whatever the cache held.
+        m_pResultCache->nTablePage = nPage;
         m_pResultCache->tables.clear();
         const int nCode = m_analyzers.pTable->AnalyzePage(nPage);
         if (nCode != QEV_OK)

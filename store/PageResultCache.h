@@ -34,13 +34,6 @@ struct CQEVPageResultCache {
             nSecondPage = nPage;
         }
     }
-    void SelectTablePage(int nPage)
-    {
-        if (nTablePage != nPage) {
-            tables.clear();
-            nTablePage = nPage;
-        }
-    }
 };
 
 #endif

@@ -116,8 +116,8 @@ struct TableBlock {
     const FontStyle* pFont = nullptr;       // the most used style of its glyphs
 };
 
-// Filters and relations of the physical view.
-// The glyphs inside the type box.
+// Filters and relations of the physical view. The glyphs inside the type
+// box:
 typedef CQEVInBoxContentUnaryStrategy CQEVTableGlyphContentUnaryStrategy;
 // Every path.
 class CQEVTablePathContentUnaryStrategy : public IQEVContentUnaryStrategy {

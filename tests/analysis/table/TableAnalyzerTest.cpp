@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "algo/Geometry.h"
 #include "analysis/layout/MainFontAnalyzer.h"
 #include "analysis/layout/TypePageAnalyzer.h"
 #include "analysis/table/TableAnalyzer.h"
