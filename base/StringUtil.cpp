@@ -238,6 +238,30 @@ void AppendFormatV(std::string* pOut, const char* szFormat, va_list ap)
 // The codec
 // ---------------------------------------------------------------------------
 
+size_t EncodeUtf8(uint32_t c, char* pOut)
+{
+    if (c < 0x80) {
+        pOut[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        pOut[0] = static_cast<char>(0xC0 | (c >> 6));
+        pOut[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        pOut[0] = static_cast<char>(0xE0 | (c >> 12));
+        pOut[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        pOut[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    pOut[0] = static_cast<char>(0xF0 | (c >> 18));
+    pOut[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    pOut[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    pOut[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
 void AppendUtf16AsUtf8(const wchar_t* pText, size_t nLen, std::string* pOut)
 {
     pOut->reserve(pOut->size() + nLen);
@@ -255,18 +279,9 @@ void AppendUtf16AsUtf8(const wchar_t* pText, size_t nLen, std::string* pOut)
         }
         if (c < 0x80) {
             pOut->push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            pOut->push_back(static_cast<char>(0xC0 | (c >> 6)));
-            pOut->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            pOut->push_back(static_cast<char>(0xE0 | (c >> 12)));
-            pOut->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            pOut->push_back(static_cast<char>(0x80 | (c & 0x3F)));
         } else {
-            pOut->push_back(static_cast<char>(0xF0 | (c >> 18)));
-            pOut->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            pOut->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            pOut->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            char aBytes[4];
+            pOut->append(aBytes, EncodeUtf8(c, aBytes));
         }
     }
 }

@@ -14,6 +14,7 @@
 #define KOB_BASE_STRINGUTIL_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Code page numbers accepted by CodePageToWide and WideToCodePage. Any other
@@ -35,6 +36,9 @@ enum : unsigned {
 // pairs. A zero unit or byte is converted like any other.
 // ---------------------------------------------------------------------------
 void AppendUtf16AsUtf8(const wchar_t* pText, size_t nLen, std::string* pOut);
+// One code point (below 0x110000, no surrogate) as its 1 to 4 UTF-8 bytes at
+// pOut; returns how many.
+size_t EncodeUtf8(uint32_t c, char* pOut);
 std::string Utf16ToUtf8(const wchar_t* pText, size_t nLen);
 void AppendUtf8AsUtf16(const char* pText, size_t nLen, std::wstring* pOut);
 std::wstring Utf8ToUtf16(const char* pText, size_t nLen);

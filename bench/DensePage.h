@@ -40,8 +40,12 @@ inline FakePage DensePage(int nGlyphs, int nColumns, double dColumnWidth, double
     return page;
 }
 
-// The two benchmark pages.
+// The benchmark pages: one column of 4,000 glyphs and two of 6,000, as
+// ordinary pages; 8 and 16 narrow columns of 4,000 glyphs, whose many
+// gutters are the whitespace cover's hardest case.
 inline FakePage OneColumnPage() { return DensePage(4000, 1, 470.0, 0.0, 10.0); }
 inline FakePage TwoColumnPage() { return DensePage(6000, 2, 230.0, 24.0, 8.0); }
+inline FakePage EightColumnPage() { return DensePage(4000, 8, 54.5, 8.0, 7.0); }
+inline FakePage SixteenColumnPage() { return DensePage(4000, 16, 25.0, 6.0, 6.0); }
 
 #endif

@@ -1,11 +1,11 @@
 #include "core/PageExporter.h"
 
+#include <charconv>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "QEVTypes.h"
-#include "base/StringUtil.h"
 #include "model/ContentTree.h"
 #include "model/PageContent.h"
 #include "model/PageModel.h"
@@ -28,17 +28,16 @@ const uint32_t kLogicalGroups[] = {
 // The leaf types of the physical export, in file order.
 const uint32_t kPhysicalGroups[] = {CONTENT_CHAR, CONTENT_IMAGE, CONTENT_PATH};
 
-std::wstring AsciiToWide(const std::string& s)
+// The "PID" of a leaf: "id", or "id-offset" for a leaf that has an offset.
+int WritePIDAttr(CXMLWriter* pWriter, const CQEVPageLeaf* pLeaf)
 {
-    return std::wstring(s.begin(), s.end());
-}
-
-// "id", or "id-offset" for a leaf that has an offset.
-std::wstring FormatPID(const CQEVPageLeaf* pLeaf)
-{
-    if (pLeaf->GetOffset() < 0)
-        return AsciiToWide(FormatC("%d", pLeaf->GetID()));
-    return AsciiToWide(FormatC("%d-%d", pLeaf->GetID(), pLeaf->GetOffset()));
+    char aText[24];
+    char* p = std::to_chars(aText, aText + sizeof(aText), pLeaf->GetID()).ptr;
+    if (pLeaf->GetOffset() >= 0) {
+        *p++ = '-';
+        p = std::to_chars(p, aText + sizeof(aText), pLeaf->GetOffset()).ptr;
+    }
+    return WritePlainAttr(pWriter, "PID", aText, static_cast<size_t>(p - aText));
 }
 
 // Creates the writer on the path, runs write(writer) and closes the file.
@@ -78,27 +77,27 @@ int CQEVPageLogExporter::Export(const wchar_t* szPath, CQEVPageModel* pModel)
 int CQEVPageLogExporter::WriteDocument(CXMLWriter* pWriter, CQEVPageModel* pModel)
 {
     pWriter->StartDocument();
-    pWriter->StartElement(L"Page");
-    if (WriteIntAttr(pWriter, L"PageNum", pModel->GetPageNumber()) ||
-        WriteIntAttr(pWriter, L"PageType", pModel->GetPageType()) ||
-        WriteRectAttr(pWriter, L"CropBox", &pModel->GetClipBox()))
+    pWriter->StartElement("Page");
+    if (WriteIntAttr(pWriter, "PageNum", pModel->GetPageNumber()) ||
+        WriteIntAttr(pWriter, "PageType", pModel->GetPageType()) ||
+        WriteRectAttr(pWriter, "CropBox", &pModel->GetClipBox()))
         return QEV_E_FAIL;
-    pWriter->StartElement(L"Contents");
+    pWriter->StartElement("Contents");
     for (uint32_t nType : kLogicalGroups) {
         int nCode = WriteGroup(pWriter, pModel, nType);
         if (nCode != QEV_OK)
             return nCode;
     }
-    pWriter->EndElement(L"Contents");
-    pWriter->EndElement(L"Page");
+    pWriter->EndElement("Contents");
+    pWriter->EndElement("Page");
     pWriter->EndDocument();
     return QEV_OK;
 }
 
 int CQEVPageLogExporter::WriteGroup(CXMLWriter* pWriter, CQEVPageModel* pModel, uint32_t nType)
 {
-    pWriter->StartElement(L"ContentGroup");
-    if (WriteStringAttr(pWriter, L"Label", GetContentTypeName(nType)))
+    pWriter->StartElement("ContentGroup");
+    if (WriteStringAttr(pWriter, "Label", GetContentTypeName(nType)))
         return QEV_E_FAIL;
     CQEVPageObjEnumerator objects = pModel->CreateObjEnumerator(pModel->GetRootHandle(), nType);
     while (objects.MoveNext()) {
@@ -108,7 +107,7 @@ int CQEVPageLogExporter::WriteGroup(CXMLWriter* pWriter, CQEVPageModel* pModel, 
         if (nCode != QEV_OK)
             return nCode;
     }
-    pWriter->EndElement(L"ContentGroup");
+    pWriter->EndElement("ContentGroup");
     return pWriter->HasError() ? QEV_E_FAIL : QEV_OK;
 }
 
@@ -116,27 +115,29 @@ int CQEVPageLogExporter::WriteObject(CXMLWriter* pWriter, CQEVPageModel* pModel,
                                      IQEVPageContent* pContent)
 {
     const bool bLeaf = pContent->IsLeaf();
-    const wchar_t* szElement = bLeaf ? L"Leaf" : L"Composite";
+    const char* szElement = bLeaf ? "Leaf" : "Composite";
     pWriter->StartElement(szElement);
-    if (WriteStringAttr(pWriter, L"Label", GetContentTypeName(pContent->GetType())) ||
-        WriteIntAttr(pWriter, L"LID", static_cast<int>(pContent->GetLID())) ||
-        WriteIntAttr(pWriter, L"PLID", static_cast<int>(pContent->GetPLID())) ||
-        WriteRectAttr(pWriter, L"BBox", pContent->GetBox()))
+    if (WriteStringAttr(pWriter, "Label", GetContentTypeName(pContent->GetType())) ||
+        WriteIntAttr(pWriter, "LID", static_cast<int>(pContent->GetLID())) ||
+        WriteIntAttr(pWriter, "PLID", static_cast<int>(pContent->GetPLID())) ||
+        WriteRectAttr(pWriter, "BBox", pContent->GetBox()))
         return QEV_E_FAIL;
     if (bLeaf) {
-        const CQEVPageLeaf* pLeaf = dynamic_cast<const CQEVPageLeaf*>(pContent);
-        if (pLeaf == nullptr || WriteStringAttr(pWriter, L"PID", FormatPID(pLeaf).c_str()))
+        if (WritePIDAttr(pWriter, static_cast<const CQEVPageLeaf*>(pContent)))
             return QEV_E_FAIL;
     } else {
         m_strChildLIDs.clear();
         const CQEVContentTreeNode* pNode = pModel->GetTree()->GetNode(nHandle);
         for (const CQEVContentTreeNode* pChild = pNode ? pNode->GetFirstChild() : nullptr;
              pChild != nullptr; pChild = pChild->GetNextSibling()) {
+            char aDigits[16];
+            char* pEnd = std::to_chars(aDigits, aDigits + sizeof(aDigits),
+                                       static_cast<int>(pChild->GetContent()->GetLID())).ptr;
             if (!m_strChildLIDs.empty())
                 m_strChildLIDs.push_back(' ');
-            AppendFormatC(&m_strChildLIDs, "%d", static_cast<int>(pChild->GetContent()->GetLID()));
+            m_strChildLIDs.append(aDigits, pEnd);
         }
-        if (WriteStringAttr(pWriter, L"CLIDs", AsciiToWide(m_strChildLIDs).c_str()))
+        if (WritePlainAttr(pWriter, "CLIDs", m_strChildLIDs.data(), m_strChildLIDs.size()))
             return QEV_E_FAIL;
     }
     pWriter->EndElement(szElement);
@@ -151,20 +152,20 @@ namespace {
 
 int WritePathOps(CXMLWriter* pWriter, const PathOP* pOps)
 {
-    static const wchar_t* const kOperandNames[7] = {
-        L"Operand0", L"Operand1", L"Operand2", L"Operand3", L"Operand4", L"Operand5", L"Operand6",
+    static const char* const kOperandNames[7] = {
+        "Operand0", "Operand1", "Operand2", "Operand3", "Operand4", "Operand5", "Operand6",
     };
     for (const PathOP* pOp = pOps; pOp != nullptr; pOp = pOp->next) {
         const double aOperands[7] = {pOp->Operand0, pOp->Operand1, pOp->Operand2, pOp->Operand3,
                                      pOp->Operand4, pOp->Operand5, pOp->Operand6};
-        pWriter->StartElement(L"PathOP");
-        if (WriteIntAttr(pWriter, L"OpType", pOp->OpType))
+        pWriter->StartElement("PathOP");
+        if (WriteIntAttr(pWriter, "OpType", pOp->OpType))
             return QEV_E_FAIL;
         for (int i = 0; i < 7; ++i) {
             if (WriteDoubleHexAttr(pWriter, kOperandNames[i], aOperands[i]))
                 return QEV_E_FAIL;
         }
-        pWriter->EndElement(L"PathOP");
+        pWriter->EndElement("PathOP");
     }
     return QEV_OK;
 }
@@ -250,32 +251,36 @@ private:
 int WritePhysicalLeaf(CXMLWriter* pWriter, const CPhysicalTexts& texts,
                       const IQEVPageContent* pContent)
 {
-    const CQEVPageLeaf* pLeaf = dynamic_cast<const CQEVPageLeaf*>(pContent);
-    if (pLeaf == nullptr)
+    // The content classes follow from the type: every leaf is a
+    // CQEVPageLeaf, every CONTENT_CHAR a CQEVPageChar, every CONTENT_PATH a
+    // CQEVPagePath.
+    if (!pContent->IsLeaf())
         return QEV_E_FAIL;
-    pWriter->StartElement(L"Leaf");
-    if (WriteStringAttr(pWriter, L"Label", GetContentTypeName(pLeaf->GetType())) ||
-        WriteStringAttr(pWriter, L"PID", FormatPID(pLeaf).c_str()) ||
-        WriteRectHexAttr(pWriter, L"BBox", pLeaf->GetBox()) ||
-        WriteRectHexAttr(pWriter, L"ClipBox", pLeaf->GetClipBox()))
+    const CQEVPageLeaf* pLeaf = static_cast<const CQEVPageLeaf*>(pContent);
+    pWriter->StartElement("Leaf");
+    if (WriteStringAttr(pWriter, "Label", GetContentTypeName(pLeaf->GetType())) ||
+        WritePIDAttr(pWriter, pLeaf) ||
+        WriteRectHexAttr(pWriter, "BBox", pLeaf->GetBox()) ||
+        WriteRectHexAttr(pWriter, "ClipBox", pLeaf->GetClipBox()))
         return QEV_E_FAIL;
-    if (const CQEVPageChar* pChar = dynamic_cast<const CQEVPageChar*>(pLeaf)) {
+    if (pLeaf->GetType() == CONTENT_CHAR) {
+        const CQEVPageChar* pChar = static_cast<const CQEVPageChar*>(pLeaf);
         // Characters built from a source always have a style; one without
         // is written as font 0 of size 0.
         const FontStyle* pStyle = pChar->GetFont();
         int nFontId = pStyle && pStyle->pFont ? pStyle->pFont->FontID : 0;
         double dSize = pStyle ? pStyle->dSize : 0.0;
         wchar_t aPair[3];
-        if (WriteStringAttr(pWriter, L"Text", texts.TextOf(pChar, aPair)) ||
-            WriteIntAttr(pWriter, L"Font", nFontId) ||
-            WriteDoubleHexAttr(pWriter, L"Size", dSize))
+        if (WriteStringAttr(pWriter, "Text", texts.TextOf(pChar, aPair)) ||
+            WriteIntAttr(pWriter, "Font", nFontId) ||
+            WriteDoubleHexAttr(pWriter, "Size", dSize))
             return QEV_E_FAIL;
-    } else if (const CQEVPagePath* pPath = dynamic_cast<const CQEVPagePath*>(pLeaf)) {
-        int nCode = WritePathOps(pWriter, pPath->GetPathOps());
+    } else if (pLeaf->GetType() == CONTENT_PATH) {
+        int nCode = WritePathOps(pWriter, static_cast<const CQEVPagePath*>(pLeaf)->GetPathOps());
         if (nCode != QEV_OK)
             return nCode;
     }
-    pWriter->EndElement(L"Leaf");
+    pWriter->EndElement("Leaf");
     return pWriter->HasError() ? QEV_E_FAIL : QEV_OK;
 }
 
@@ -283,7 +288,7 @@ int WritePhysicalDocument(CXMLWriter* pWriter, CQEVPageModel* pModel)
 {
     const CPhysicalTexts texts(*pModel);
     pWriter->StartDocument();
-    pWriter->StartElement(L"Page");
+    pWriter->StartElement("Page");
     for (uint32_t nType : kPhysicalGroups) {
         CQEVPageObjEnumerator objects = pModel->CreateObjEnumerator(pModel->GetRootHandle(), nType);
         while (objects.MoveNext()) {
@@ -294,7 +299,7 @@ int WritePhysicalDocument(CXMLWriter* pWriter, CQEVPageModel* pModel)
                 return nCode;
         }
     }
-    pWriter->EndElement(L"Page");
+    pWriter->EndElement("Page");
     pWriter->EndDocument();
     return QEV_OK;
 }

@@ -9,6 +9,7 @@
 //   RectHex  four Hex values, one blank apart  left top right bottom
 //   Rect     "%.3f" four times, one blank apart, or "0.0 0.0 0.0 0.0" for a
 //            rectangle that is not valid (IsValidRect)
+//   Plain    characters that need no escaping, as they are  CLIDs="3 4 9"
 //
 // Hex values read back bit for bit (negative zero and NaN payloads
 // included); UInt values read back to the same bits. Numbers do not depend on
@@ -19,18 +20,32 @@
 #ifndef KOB_XML_ATTRIBUTEWRITERS_H
 #define KOB_XML_ATTRIBUTEWRITERS_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "QEVTypes.h"
 
 class CXMLWriter;
 
-int WriteIntAttr(CXMLWriter* pWriter, const wchar_t* szName, int nValue);
-int WriteUIntAttr(CXMLWriter* pWriter, const wchar_t* szName, uint32_t nValue);
+// A name is a UTF-16 text (const wchar_t*) or a UTF-8 constant (const
+// char*).
+//
+// pValue holds nLen characters that need no escaping (digits, signs,
+// letters, blanks).
+template <class Char>
+int WritePlainAttr(CXMLWriter* pWriter, const Char* szName, const char* pValue, size_t nLen);
+template <class Char>
+int WriteIntAttr(CXMLWriter* pWriter, const Char* szName, int nValue);
+template <class Char>
+int WriteUIntAttr(CXMLWriter* pWriter, const Char* szName, uint32_t nValue);
 // A null text writes an empty value.
-int WriteStringAttr(CXMLWriter* pWriter, const wchar_t* szName, const wchar_t* szValue);
-int WriteDoubleHexAttr(CXMLWriter* pWriter, const wchar_t* szName, double dValue);
-int WriteRectHexAttr(CXMLWriter* pWriter, const wchar_t* szName, const QEVRect* pRect);
-int WriteRectAttr(CXMLWriter* pWriter, const wchar_t* szName, const QEVRect* pRect);
+template <class Char>
+int WriteStringAttr(CXMLWriter* pWriter, const Char* szName, const wchar_t* szValue);
+template <class Char>
+int WriteDoubleHexAttr(CXMLWriter* pWriter, const Char* szName, double dValue);
+template <class Char>
+int WriteRectHexAttr(CXMLWriter* pWriter, const Char* szName, const QEVRect* pRect);
+template <class Char>
+int WriteRectAttr(CXMLWriter* pWriter, const Char* szName, const QEVRect* pRect);
 
 #endif

@@ -29,7 +29,7 @@ int ToStreamPos(long nPos)
 
 }  // namespace
 
-CFileStream::CFileStream(const wchar_t* szPath)
+CFileStream::CFileStream(const wchar_t* szPath, OpenWay nWay)
     : m_pFile(nullptr),
       m_nFileSize(0),
       m_nFilePos(0),
@@ -42,7 +42,8 @@ CFileStream::CFileStream(const wchar_t* szPath)
         throw std::runtime_error(kCannotOpen);
     m_strPath = szPath;
     m_strPathUtf8 = WStringToUtf8(szPath);
-    m_pFile = std::fopen(m_strPathUtf8.c_str(), "r+b");
+    if (nWay == OPEN_OR_CREATE)
+        m_pFile = std::fopen(m_strPathUtf8.c_str(), "r+b");
     if (m_pFile == nullptr)
         m_pFile = std::fopen(m_strPathUtf8.c_str(), "w+b");
     if (m_pFile == nullptr)

@@ -55,10 +55,18 @@ class CFileStream : public CDMQLibStream {
 public:
     enum { kBufferSize = 1024 };
 
+    // How the constructor opens the file.
+    enum OpenWay {
+        OPEN_OR_CREATE,     // opens it for reading and writing, else creates it
+        CREATE_EMPTY,       // creates it or empties it, in one open: a stream
+                            // for a writer that would empty it at once
+    };
+
     // Opens the file for reading and writing ("r+b"), else creates it
-    // ("w+b"). Throws std::runtime_error "CFileStream -- Cannot open file!"
-    // for a null or empty path or when neither open succeeds.
-    explicit CFileStream(const wchar_t* szPath);
+    // ("w+b"); or, with CREATE_EMPTY, opens it "w+b" at once. Throws
+    // std::runtime_error "CFileStream -- Cannot open file!" for a null or
+    // empty path or when no open succeeds.
+    explicit CFileStream(const wchar_t* szPath, OpenWay nWay = OPEN_OR_CREATE);
     ~CFileStream() override;
     CFileStream(const CFileStream&) = delete;
     CFileStream& operator=(const CFileStream&) = delete;

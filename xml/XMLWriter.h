@@ -33,13 +33,20 @@
 //     WriteText(L"a<b", -1)            >a&lt;b
 //     EndElement(L"Page")              </Page>
 //
+// Output is gathered in a buffer of 64 KB that goes to the stream whenever
+// it fills, at EndDocument, Close and deletion: a page export or a swap file
+// costs one open and a handful of writes, whatever the number of calls.
+//
 // Write errors are sticky: a failed open, write, flush or close of the
 // stream sets an error flag that HasError reports until the writer is
 // deleted. Callers check it once at the end (or after each attribute, see
-// xml/AttributeWriters.h) instead of after every call.
+// xml/AttributeWriters.h) instead of after every call. Since output is
+// buffered, a full disk shows at the latest when the document ends.
 #ifndef KOB_XML_XMLWRITER_H
 #define KOB_XML_XMLWRITER_H
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 class CDMQLibStream;
@@ -52,6 +59,15 @@ public:
     virtual void StartElement(const wchar_t* szName) = 0;
     virtual void EndElement(const wchar_t* szName) = 0;
     virtual void StartAttribute(const wchar_t* szName) = 0;
+    // The same with names given as UTF-8 constants, written as they are.
+    virtual void StartElement(const char* szName) = 0;
+    virtual void EndElement(const char* szName) = 0;
+    virtual void StartAttribute(const char* szName) = 0;
+    // A whole attribute whose value needs no escaping (see WritePlain):
+    // StartAttribute, WritePlain, EndAttribute in one call; its result is
+    // EndAttribute's.
+    virtual bool WriteAttribute(const wchar_t* szName, const char* pValue, size_t nLen) = 0;
+    virtual bool WriteAttribute(const char* szName, const char* pValue, size_t nLen) = 0;
     // Whether the closing quote was written.
     virtual bool EndAttribute() = 0;
     virtual void WriteDouble(double dValue) = 0;
@@ -61,6 +77,9 @@ public:
     // inside the given length ends the text too.
     virtual void WriteText(const char* szText, int nLen) = 0;
     virtual void WriteText(const wchar_t* szText, int nLen) = 0;
+    // Characters that need no escaping (digits, signs, hexadecimal digits,
+    // blanks), written as they are: numbers formatted by the caller.
+    virtual void WritePlain(const char* pText, size_t nLen) = 0;
     // True once any write to the output has failed.
     virtual bool HasError() const = 0;
 };
@@ -83,6 +102,11 @@ public:
     void StartElement(const wchar_t* szName) override;
     void EndElement(const wchar_t* szName) override;
     void StartAttribute(const wchar_t* szName) override;
+    void StartElement(const char* szName) override;
+    void EndElement(const char* szName) override;
+    void StartAttribute(const char* szName) override;
+    bool WriteAttribute(const wchar_t* szName, const char* pValue, size_t nLen) override;
+    bool WriteAttribute(const char* szName, const char* pValue, size_t nLen) override;
     bool EndAttribute() override;
     // "%f", then trailing zeros and a trailing "." dropped: 12.5, 100, 0;
     // a value in (-0.0000005, 0) gives "-0".
@@ -94,6 +118,7 @@ public:
     void WriteText(const char* szText, int nLen) override;
     // Wide (UTF-16) text, written as UTF-8.
     void WriteText(const wchar_t* szText, int nLen) override;
+    void WritePlain(const char* pText, size_t nLen) override;
     bool HasError() const override { return m_bError; }
 
     // Flushes and closes the file at once, so that the caller learns whether
@@ -101,13 +126,32 @@ public:
     void Close();
 
 private:
-    // Appends raw bytes; an empty run is skipped (the stream reports a write
-    // of zero bytes as a failure). False, with the error flag set, when the
-    // stream refused them.
+    enum : size_t {
+        kBufferSize = 64 * 1024,
+        // The most bytes one text unit can become: an entity (&quot;).
+        kMaxBytesPerUnit = 6,
+    };
+
+    // Appends raw bytes to the buffer. False, with the error flag set, when
+    // handing a full buffer to the stream failed.
     bool Put(const char* pBytes, size_t nLen);
-    bool Put(const char* sz);
+    bool Put(char c);
+    // Makes room for nLen more bytes (at most kBufferSize) in the buffer.
+    bool Reserve(size_t nLen);
+    // Hands the buffer to the stream and empties it.
+    bool FlushBuffer();
     void CloseStartTag();
-    void PutName(const wchar_t* szName);
+    // Markup around a name in one go: pBefore, the name, pAfter.
+    bool PutAround(const char* pBefore, size_t nBefore, const char* pName, size_t nName, const char* pAfter,
+                   size_t nAfter);
+    template <class Char>
+    void StartElementNamed(const Char* szName);
+    template <class Char>
+    void EndElementNamed(const Char* szName);
+    template <class Char>
+    void StartAttributeNamed(const Char* szName);
+    template <class Char>
+    bool WriteAttributeNamed(const Char* szName, const char* pValue, size_t nLen);
     // Writes [pText, pText + nLen) escaped; the text holds no NUL.
     void PutEscaped(const char* pText, size_t nLen);
     void PutEscaped(const wchar_t* pText, size_t nLen);
@@ -117,7 +161,10 @@ private:
     bool m_bHasUnclosedAttr;            // an attribute value's closing quote is pending
     bool m_bHasUnclosedElemStart;       // a start tag's ">" is pending
     bool m_bError;                      // sticky: some output was lost
-    std::string m_strScratch;           // UTF-8 of the current text run
+    bool m_bStreamWritten;              // the stream has been given bytes since it was emptied
+    bool m_bClosed;                     // Close was called: later writes are lost
+    std::unique_ptr<char[]> m_pBuffer;  // kBufferSize bytes not yet handed to the stream
+    size_t m_nBuffered;
 };
 
 #endif

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -9,6 +13,7 @@
 
 #include "base/StringUtil.h"
 #include "support/ScratchFolder.h"
+#include "algo/Geometry.h"
 #include "xml/AttributeWriters.h"
 #include "xml/XMLWriter.h"
 
@@ -138,6 +143,15 @@ TEST_F(XMLWriterTest, WideTextIsWrittenAsUtf8)
                   w.EndElement(L"\u00E9l");
               }),
               "<\xC3\xA9l \xE4\xB8\xAD=\"\"></\xC3\xA9l>");
+    // Names given as UTF-8 go out as they are.
+    EXPECT_EQ(Body([](CTextStreamXMLWriter& w) {
+                  w.StartElement("\xC3\xA9l");
+                  w.StartAttribute("\xE4\xB8\xAD");
+                  w.EndAttribute();
+                  WriteIntAttr(&w, "n", 3);
+                  w.EndElement("\xC3\xA9l");
+              }),
+              "<\xC3\xA9l \xE4\xB8\xAD=\"\" n=\"3\"></\xC3\xA9l>");
 }
 
 // Whatever the text holds, the file stays well-formed XML 1.0, and tabs and
@@ -237,6 +251,84 @@ TEST_F(XMLWriterTest, WriteIntAndWriteDouble)
     EXPECT_EQ(FormatC("%.0f", 1e300).size(), 301u);
 }
 
+// The number writers format with to_chars; printf's "%f", "%.3f", "%d"
+// and "%016llX" are the forms the files have always had. Awkward values
+// (signed zeros, values that round to zero, exact ties, which both round to
+// even, the largest magnitudes, NaN and infinities) and a sweep of random
+// bit patterns and random coordinates come out byte for byte as printf
+// writes them.
+TEST_F(XMLWriterTest, NumbersAreWrittenAsPrintfWritesThem)
+{
+    std::vector<double> values = {
+        0.0, -0.0, 1e-7, -1e-7, 4e-7, 5e-7, -5e-7, 6e-7, 0.0000005, 0.0000015, 0.0000025,
+        0.0078125, 0.0234375, 0.0625, 0.1875, 0.3125, 0.4375, 0.0005, 0.0015, 1.0005, 2.675,
+        0.5, 1.5, 2.5, -2.5, 999.9995, 999.9999995, 1e15 + 0.5, 9007199254740993.0, 1e22, 1e300,
+        -1e300, DBL_MAX, -DBL_MAX, DBL_MIN, 5e-324, -5e-324, 123456.789, -612.000001,
+        NAN, -NAN, INFINITY, -INFINITY,
+    };
+    std::mt19937_64 rng(18);
+    std::uniform_real_distribution<double> coordinate(-2000.0, 2000.0);
+    for (int i = 0; i < 3000; ++i) {
+        uint64_t nBits = rng();
+        double d;
+        std::memcpy(&d, &nBits, sizeof(d));
+        values.push_back(d);
+        values.push_back(coordinate(rng));
+        values.push_back(std::ldexp(coordinate(rng), static_cast<int>(rng() % 80) - 60));
+    }
+    // printf's "%f" with the writer's trimming: trailing zeros, then a
+    // trailing point, dropped.
+    auto trimmed = [](double d) {
+        std::string s = FormatC("%f", d);
+        if (s.find('.') != std::string::npos) {
+            s.erase(s.find_last_not_of('0') + 1);
+            if (s.back() == '.')
+                s.pop_back();
+        }
+        return s;
+    };
+    // Two rectangles per value: one whose sides are the value and the value
+    // plus one, one whose sides are its magnitude with either sign.
+    auto rects = [](double d) {
+        return std::vector<QEVRect>{QEVRect(d, 1.0, d + 1.0, 0.0),
+                                    QEVRect(-std::fabs(d), std::fabs(d), std::fabs(d), -std::fabs(d))};
+    };
+    std::string strExpected;
+    for (double d : values) {
+        uint64_t nBits;
+        std::memcpy(&nBits, &d, sizeof(nBits));
+        const int32_t nInt = static_cast<int32_t>(nBits);
+        strExpected += "<v d=\"" + trimmed(d) + "\" i=\"" + FormatC("%d", nInt) + "\" u=\"" + FormatC("%d", nInt) +
+                       "\" h=\"" + FormatC("%016llX", static_cast<unsigned long long>(nBits)) + "\"";
+        for (const QEVRect& r : rects(d)) {
+            strExpected += " r=\"" +
+                           (IsValidRect(&r) ? FormatC("%.3f %.3f %.3f %.3f", r.left, r.top, r.right, r.bottom)
+                                            : std::string("0.0 0.0 0.0 0.0")) +
+                           "\"";
+        }
+        strExpected += "></v>";
+    }
+    const std::string strWritten = Body([&](CTextStreamXMLWriter& w) {
+        for (double d : values) {
+            uint64_t nBits;
+            std::memcpy(&nBits, &d, sizeof(nBits));
+            w.StartElement(L"v");
+            w.StartAttribute(L"d");
+            w.WriteDouble(d);
+            w.EndAttribute();
+            WriteIntAttr(&w, L"i", static_cast<int32_t>(nBits));
+            WriteUIntAttr(&w, L"u", static_cast<uint32_t>(nBits));
+            WriteDoubleHexAttr(&w, L"h", d);
+            for (const QEVRect& r : rects(d))
+                WriteRectAttr(&w, L"r", &r);
+            w.EndElement(L"v");
+        }
+    });
+    ASSERT_EQ(strWritten.size(), strExpected.size());
+    for (size_t i = 0; i < strWritten.size(); i += 4096)
+        ASSERT_EQ(strWritten.substr(i, 4096), strExpected.substr(i, 4096)) << "at byte " << i;
+}
+
 TEST_F(XMLWriterTest, AttributeWriters)
 {
     struct Case {
@@ -301,7 +393,8 @@ TEST_F(XMLWriterTest, AttributeWritersRejectNullArguments)
     // Nothing is written for a null name or rectangle.
     EXPECT_EQ(Body([](CTextStreamXMLWriter& w) {
                   w.StartElement(L"e");
-                  EXPECT_EQ(WriteIntAttr(&w, nullptr, 1), 1);
+                  EXPECT_EQ(WriteIntAttr(&w, static_cast<const wchar_t*>(nullptr), 1), 1);
+                  EXPECT_EQ(WriteIntAttr(&w, static_cast<const char*>(nullptr), 1), 1);
                   EXPECT_EQ(WriteRectHexAttr(&w, L"a", nullptr), 1);
                   EXPECT_EQ(WriteRectAttr(&w, L"a", nullptr), 1);
                   w.EndElement(L"e");
