@@ -146,6 +146,26 @@ void CQEVCore::SetPagesInMemory(unsigned int nPages)
         pStore->SetCacheLimit(nPages);
 }
 
+int CQEVCore::ReleasePage(int nPage)
+{
+    return CallGuarded(
+        [&]() -> int {
+            CQEVPageStore* pStore = CQEVPageStore::Current();
+            if (!pStore)
+                return QEV_E_NODOCUMENT;
+            return pStore->ReleasePage(nPage);
+        },
+        &m_strMessage);
+}
+
+void CQEVCore::GetSwapStatistics(QEVSwapStatistics* pStatistics)
+{
+    if (!pStatistics)
+        return;
+    const CQEVPageStore* pStore = CQEVPageStore::Current();
+    *pStatistics = pStore ? pStore->GetSwapStatistics() : QEVSwapStatistics();
+}
+
 int CQEVCore::SetTempDirectory(const wchar_t* szPath)
 {
     if (!szPath)

@@ -62,6 +62,8 @@ public:
     int Initialize(IQEVStrategy* pStrategy) override;
     void SetPagesInMemory(unsigned int nPages) override;
     int SetTempDirectory(const wchar_t* szPath) override;
+    int ReleasePage(int nPage) override;
+    void GetSwapStatistics(QEVSwapStatistics* pStatistics) override;
     int AnalyzePage(int nPage, IQEVProgress* pProgress) override;
     int GetPageType(int nPage, int* pType) override;
     int SetDefaultReadDirection(int nDirection, bool bForce) override;

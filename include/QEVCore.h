@@ -152,6 +152,16 @@ public:
                                        std::vector<std::vector<double> >** ppFeatures) = 0;
     virtual std::vector<QEVRect>* GetFormulaRegionBoxes() = 0;
     virtual std::vector<QEVRect>* GetEmbeddedFormulaBoxes() = 0;
+
+    // A host that is done with a page (one that walks the pages once, say)
+    // lets it go: the page leaves memory without being written to a swap
+    // file, and a swap file it has is deleted. A later use builds the page
+    // again from the source, with none of its analyses run; a host whose
+    // analyses come back to pages (contents, sections) keeps them instead.
+    // 2 for a page outside the document, QEV_E_NODOCUMENT without one.
+    virtual int ReleasePage(int nPage) = 0;
+    // What swapping pages has cost since Open; zeros without a document.
+    virtual void GetSwapStatistics(QEVSwapStatistics* pStatistics) = 0;
 };
 
 #endif

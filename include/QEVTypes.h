@@ -42,6 +42,16 @@ struct QEVSegment {
     double y2;
 };
 
+// What swapping pages out of memory and back has cost since the document was
+// opened: pages written to swap files and read back, and the wall-clock
+// seconds it took.
+struct QEVSwapStatistics {
+    int nPagesWritten = 0;
+    int nPagesRead = 0;
+    double dSecondsWriting = 0.0;
+    double dSecondsReading = 0.0;
+};
+
 // ---------------------------------------------------------------------------
 // Result codes. 0 is success; no code is negative.
 // ---------------------------------------------------------------------------

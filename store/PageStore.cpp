@@ -1,5 +1,7 @@
 #include "store/PageStore.h"
 
+#include <chrono>
+
 #include <cmath>
 #include <new>
 
@@ -222,12 +224,25 @@ int CQEVPageStore::EvictIfFull()
     return QEV_OK;
 }
 
+namespace {
+
+double SecondsNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 int CQEVPageStore::SavePage(int nPage)
 {
     CQEVPageSwapFile* pSwap = CQEVPageSwapFile::GetInstance();
     if (!pSwap)
         return QEV_E_OUTOFMEMORY;
-    return pSwap->SavePage(&m_slots[static_cast<size_t>(nPage - 1)]);
+    const double dStart = SecondsNow();
+    const int nCode = pSwap->SavePage(&m_slots[static_cast<size_t>(nPage - 1)]);
+    m_swapStatistics.dSecondsWriting += SecondsNow() - dStart;
+    m_swapStatistics.nPagesWritten += nCode == QEV_OK ? 1 : 0;
+    return nCode;
 }
 
 int CQEVPageStore::ReloadFromSwap(int nPage)
@@ -236,7 +251,10 @@ int CQEVPageStore::ReloadFromSwap(int nPage)
     if (!pSwap)
         return QEV_E_OUTOFMEMORY;
     CQEVPageSlot& slot = m_slots[static_cast<size_t>(nPage - 1)];
+    const double dStart = SecondsNow();
     int nCode = pSwap->LoadPage(&slot, nPage);
+    m_swapStatistics.dSecondsReading += SecondsNow() - dStart;
+    m_swapStatistics.nPagesRead += nCode == QEV_OK ? 1 : 0;
     if (nCode != QEV_OK)
         FreeSlot(slot);
     return nCode;
@@ -327,6 +345,18 @@ int CQEVPageStore::CopySourceRecords(int nPage, CQEVPageRecords* pRecords)
         pRecords->paths.push_back(stored);
     }
     return QEV_OK;
+}
+
+int CQEVPageStore::ReleasePage(int nPage)
+{
+    CQEVPageSlot* pSlot = GetSlot(nPage);
+    if (!pSlot)
+        return QEV_E_INVALIDARG;
+    if (pSlot->nPins > 0) {
+        pSlot->bDiscardWhenUnpinned = true;     // an operation is still working on it
+        return QEV_OK;
+    }
+    return UnloadPage(nPage);
 }
 
 int CQEVPageStore::UnloadPage(int nPage)

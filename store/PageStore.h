@@ -84,6 +84,9 @@ public:
     // Discards the page so that the next access rebuilds it from the source.
     // A swapped-out page's swap file is discarded as well.
     int UnloadPage(int nPage);
+    // The same for a host that is done with the page; a pinned page goes
+    // once its last pin does. 2 for a page outside the document.
+    int ReleasePage(int nPage);
     // The once-per-page preparation steps.
     int PrepareReadDirection(int nPage);
     int PreparePage(int nPage);
@@ -105,6 +108,8 @@ public:
     CQEVPageSlot* GetSlot(int nPage);
     int GetPagesInMemory() const { return m_nInMemory; }
     std::vector<int> GetLruOrder() const { return std::vector<int>(m_lru.begin(), m_lru.end()); }
+    // Pages written to and read back from swap files, and the time it took.
+    const QEVSwapStatistics& GetSwapStatistics() const { return m_swapStatistics; }
 
 private:
     CQEVPageStore();
@@ -133,6 +138,7 @@ private:
     std::unique_ptr<CQEVGeometricAnalyzer> m_pGeometric;
     std::unique_ptr<CQEVTextROAnalyzer> m_pTextRO;
     std::list<int> m_lru;       // least recently used at the front
+    QEVSwapStatistics m_swapStatistics;
     bool m_bOpened;
     const void* m_pOwner;
 };

@@ -154,6 +154,11 @@ TEST(CoreLifecycleTest, SettingsWithoutADocumentAnswerNoDocument)
         EXPECT_EQ(core.SetTempDirectory(wstrSwap.c_str()), QEV_E_NODOCUMENT);
         EXPECT_FALSE(FileExists(strSwap));
         EXPECT_EQ(core.SetDefaultReadDirection(2, true), QEV_E_NODOCUMENT);
+        EXPECT_EQ(core.ReleasePage(1), QEV_E_NODOCUMENT);
+        QEVSwapStatistics statistics;
+        statistics.nPagesWritten = 7;
+        core.GetSwapStatistics(&statistics);
+        EXPECT_EQ(statistics.nPagesWritten, 0);
         ASSERT_EQ(core.Open(&source), QEV_OK);
         EXPECT_EQ(CQEVPageStore::Current()->GetCacheLimit(), CQEVPageStore::kDefaultPageLimit);
         int nDirection = -1;
@@ -169,6 +174,8 @@ TEST(CoreLifecycleTest, SettingsWithoutADocumentAnswerNoDocument)
     EXPECT_EQ(core.SetTempDirectory(wstrSwap.c_str()), QEV_OK);
     EXPECT_TRUE(FileExists(strSwap));
     EXPECT_EQ(core.SetDefaultReadDirection(2, true), QEV_OK);
+    EXPECT_EQ(core.ReleasePage(1), QEV_OK);
+    EXPECT_EQ(core.ReleasePage(2), QEV_E_INVALIDARG);
 }
 
 TEST(CoreLifecycleTest, SpareCoreDoesNotCloseAnotherCoresDocument)

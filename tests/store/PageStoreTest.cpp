@@ -184,6 +184,47 @@ TEST_F(PageStoreTest, UnloadRebuildsFromTheSource)
     EXPECT_EQ(pModel->GetStatus(), 0u);
 }
 
+// A host that is done with a page lets it go without a swap file; the
+// statistics count what was swapped, and a pinned page goes with its last pin.
+TEST_F(PageStoreTest, ReleasedPagesWriteNoSwapFile)
+{
+    CFakeSource source({TextPage(L"a"), TextPage(L"b"), TextPage(L"c")});
+    Open(&source);
+    m_pStore->SetCacheLimit(1);
+    for (int nPage = 1; nPage <= 3; ++nPage) {
+        ASSERT_EQ(m_pStore->EnsureLoaded(nPage), QEV_OK);
+        ASSERT_EQ(m_pStore->ReleasePage(nPage), QEV_OK);
+        EXPECT_EQ(State(nPage), PAGESTATE_NEVERLOADED);
+    }
+    EXPECT_EQ(m_pStore->GetPagesInMemory(), 0);
+    EXPECT_EQ(m_pStore->GetSwapStatistics().nPagesWritten, 0);
+
+    // Pages that are not released are swapped as before, and counted.
+    ASSERT_EQ(m_pStore->EnsureLoaded(1), QEV_OK);
+    ASSERT_EQ(m_pStore->EnsureLoaded(2), QEV_OK);
+    ASSERT_EQ(m_pStore->EnsureLoaded(1), QEV_OK);
+    EXPECT_EQ(m_pStore->GetSwapStatistics().nPagesWritten, 2);
+    EXPECT_EQ(m_pStore->GetSwapStatistics().nPagesRead, 1);
+    EXPECT_GE(m_pStore->GetSwapStatistics().dSecondsWriting, 0.0);
+    // A swapped-out page's file goes with it: it comes back from the source.
+    ASSERT_EQ(State(2), PAGESTATE_SWAPPED);
+    ASSERT_EQ(m_pStore->ReleasePage(2), QEV_OK);
+    EXPECT_EQ(State(2), PAGESTATE_NEVERLOADED);
+    const int nCalls = source.GetObjectsCalls();
+    ASSERT_EQ(m_pStore->EnsureLoaded(2), QEV_OK);
+    EXPECT_GT(source.GetObjectsCalls(), nCalls);
+    EXPECT_EQ(m_pStore->GetSwapStatistics().nPagesRead, 1);
+
+    {
+        CQEVPagePin pin(m_pStore, 2);
+        ASSERT_EQ(m_pStore->ReleasePage(2), QEV_OK);
+        EXPECT_EQ(State(2), PAGESTATE_INMEMORY);
+    }
+    EXPECT_EQ(State(2), PAGESTATE_NEVERLOADED);
+    EXPECT_EQ(m_pStore->ReleasePage(0), QEV_E_INVALIDARG);
+    EXPECT_EQ(m_pStore->ReleasePage(4), QEV_E_INVALIDARG);
+}
+
 TEST_F(PageStoreTest, StoredRecordsFollowTheSource)
 {
     FakePage page = TextPage(L"ab");

@@ -259,6 +259,11 @@ private:
     bool WriteOutline();
     bool WriteJson(const char* szName, const std::string& strJson);
     bool IsOn(const char* szSwitch) const;
+    bool IsOnePass() const;
+    void StartOnePass();
+    void FinishPage(int nPage);
+    double SwapSeconds();
+    void PrintSwapTiming();
 
     const AnalyzeOptions& m_options;
     FILE* m_pOut;
@@ -351,9 +356,11 @@ int CAnalyzeRun::Run()
     const bool bDraw = !m_options.bQuiet && isatty(fileno(m_pErr));
     m_pProgress.reset(new CProgressBar(m_pErr, bDraw, nLast - nFirst + 1));
     bool bAllOk = true;
+    StartOnePass();
     for (int nPage = nFirst; nPage <= nLast; ++nPage) {
         m_pProgress->BeginPage(nPage - nFirst, nPage);
         bAllOk = AnalyzeOnePage(nPage) && bAllOk;
+        FinishPage(nPage);
     }
     m_pProgress->Finish();
     if (m_objects.pStrategy->IsMainFontEnabled())
@@ -378,6 +385,7 @@ int CAnalyzeRun::Run()
                      "time: %.3f s for %d %s (%.1f pages/s); PDF source %.3f s, analysis %.3f s, exports %.3f s\n",
                      dTotal, nRun, nRun == 1 ? "page" : "pages", dTotal > 0 ? nRun / dTotal : 0.0,
                      m_source.GetSeconds(), m_dAnalyzeSeconds, m_dExportSeconds);
+        PrintSwapTiming();
     }
     return bAllOk ? EXIT_DONE : EXIT_PARTIAL;
 }
@@ -392,9 +400,9 @@ bool CAnalyzeRun::AnalyzeOnePage(int nPage)
     int nLines = -1, nFigures = -1, nCaptioned = -1, nTables = -1, nParagraphs = -1, nFormulas = -1, nEmbedded = -1;
     SplitCounts split;
     try {
-        const double t0 = Now(), s0 = m_source.GetSeconds();
+        const double t0 = Now(), s0 = m_source.GetSeconds(), w0 = SwapSeconds();
         const int nCode = pCore->AnalyzePage(nPage, m_pProgress.get());
-        m_dAnalyzeSeconds += (Now() - t0) - (m_source.GetSeconds() - s0);
+        m_dAnalyzeSeconds += (Now() - t0) - (m_source.GetSeconds() - s0) - (SwapSeconds() - w0);
         if (nCode != QEV_OK) {
             Warn("page " + std::to_string(nPage) + ": analysis failed (code " + std::to_string(nCode) + ")");
             bOk = false;
@@ -552,10 +560,10 @@ bool CAnalyzeRun::Export(int nPage, bool bLogical)
     const std::wstring strWide = Utf8ToUtf16(strPath);
     const char* szWhat = bLogical ? "logical" : "physical";
     try {
-        const double t0 = Now(), s0 = m_source.GetSeconds();
+        const double t0 = Now(), s0 = m_source.GetSeconds(), w0 = SwapSeconds();
         const int nCode = bLogical ? m_objects.pCore->ExportLogicalXML(nPage, strWide.c_str())
                                    : m_objects.pCore->ExportPhysicalXML(nPage, strWide.c_str());
-        m_dExportSeconds += (Now() - t0) - (m_source.GetSeconds() - s0);
+        m_dExportSeconds += (Now() - t0) - (m_source.GetSeconds() - s0) - (SwapSeconds() - w0);
         if (nCode != QEV_OK) {
             Warn("page " + std::to_string(nPage) + ": the " + szWhat + " export failed (code " +
                  std::to_string(nCode) + ")");
@@ -655,6 +663,64 @@ bool CAnalyzeRun::PrintSections()
 }
 
 // The PDF's own outline, to set beside the entries and sections.
+// ---------------------------------------------------------------------------
+// One pass over the pages
+//
+// Unless an analysis comes back to pages after the run (the contents, the
+// sections), every page is needed only while its own row is made: the tool
+// lets it go then, so that the library never writes a swap file that no one
+// reads and memory holds about one page, whatever the document's length.
+// The main fonts, which sample pages all over the document, run first, and
+// the pages they loaded go too (each comes back from the source when its
+// turn comes).
+// ---------------------------------------------------------------------------
+
+bool CAnalyzeRun::IsOnePass() const
+{
+    return !IsOn("toc") && !IsOn("paragraph");
+}
+
+void CAnalyzeRun::StartOnePass()
+{
+    if (!IsOnePass() || !m_objects.pStrategy->IsMainFontEnabled())
+        return;
+    IQEVCore* pCore = m_objects.pCore;
+    try {
+        const double t0 = Now(), s0 = m_source.GetSeconds(), w0 = SwapSeconds();
+        const int nCode = pCore->RunMainFontAnalysis(nullptr);
+        m_dAnalyzeSeconds += (Now() - t0) - (m_source.GetSeconds() - s0) - (SwapSeconds() - w0);
+        if (nCode != QEV_OK)
+            return;     // the first page runs them again and reports the failure
+        for (int nPage = 1; nPage <= m_source.GetPageCount(); ++nPage)
+            pCore->ReleasePage(nPage);
+    } catch (const std::exception& e) {
+        Warn(std::string("the main fonts cannot be found: ") + e.what());
+    }
+}
+
+void CAnalyzeRun::FinishPage(int nPage)
+{
+    if (IsOnePass())
+        m_objects.pCore->ReleasePage(nPage);
+}
+
+double CAnalyzeRun::SwapSeconds()
+{
+    QEVSwapStatistics statistics;
+    m_objects.pCore->GetSwapStatistics(&statistics);
+    return statistics.dSecondsWriting + statistics.dSecondsReading;
+}
+
+void CAnalyzeRun::PrintSwapTiming()
+{
+    QEVSwapStatistics statistics;
+    m_objects.pCore->GetSwapStatistics(&statistics);
+    std::fprintf(m_pOut, "swap: %.3f s; %d %s written in %.3f s, %d read back in %.3f s\n",
+                 statistics.dSecondsWriting + statistics.dSecondsReading, statistics.nPagesWritten,
+                 statistics.nPagesWritten == 1 ? "page" : "pages", statistics.dSecondsWriting,
+                 statistics.nPagesRead, statistics.dSecondsReading);
+}
+
 bool CAnalyzeRun::WriteOutline()
 {
     return WriteJson("outline.json", OutlineJson(m_source.GetOutline()));

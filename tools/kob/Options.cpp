@@ -261,7 +261,8 @@ std::string UsageText()
         "                         order: kind, paragraph type, list level or figure\n"
         "                         placement, box, text (of a figure: its caption);\n"
         "                         below them their embedded formulas\n"
-        "  --timing               print where the time went (PDF parsing, analysis)\n"
+        "  --timing               print where the time went (PDF parsing, analysis,\n"
+        "                         exports, swapping pages)\n"
         "  --quiet                no progress bar\n"
         "\n";
     std::string strSwitches;
