@@ -51,6 +51,20 @@ void BM_PrepareTwoColumns6000(benchmark::State& state)
 }
 BENCHMARK(BM_PrepareTwoColumns6000)->Unit(benchmark::kMillisecond);
 
+void BM_PrepareEightColumns4000(benchmark::State& state)
+{
+    static const FakePage page = EightColumnPage();
+    TimeStep(state, page, &CQEVPageStore::PreparePage);
+}
+BENCHMARK(BM_PrepareEightColumns4000)->Unit(benchmark::kMillisecond);
+
+void BM_PrepareSixteenColumns4000(benchmark::State& state)
+{
+    static const FakePage page = SixteenColumnPage();
+    TimeStep(state, page, &CQEVPageStore::PreparePage);
+}
+BENCHMARK(BM_PrepareSixteenColumns4000)->Unit(benchmark::kMillisecond);
+
 void BM_ReadDirectionOneColumn4000(benchmark::State& state)
 {
     static const FakePage page = OneColumnPage();

@@ -2,7 +2,7 @@
 // that a change leaves the results alone: prints the number of whitespace
 // rectangles, region rectangles and text lines and a digest of the whole
 // prepared page (every field, doubles as bit patterns). Run:
-//   build-bench/bench/kob_prepare_once one|two
+//   build-bench/bench/kob_prepare_once one|two|eight|sixteen
 //   valgrind --tool=callgrind --toggle-collect='CQEVPageStore::PreparePage(int)'
 //            build-bench/bench/kob_prepare_once one
 #include <cstdio>
@@ -19,11 +19,15 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 || (std::strcmp(argv[1], "one") != 0 && std::strcmp(argv[1], "two") != 0)) {
-        std::fprintf(stderr, "usage: kob_prepare_once one|two\n");
+    const std::string strWhich = argc == 2 ? argv[1] : "";
+    if (strWhich != "one" && strWhich != "two" && strWhich != "eight" && strWhich != "sixteen") {
+        std::fprintf(stderr, "usage: kob_prepare_once one|two|eight|sixteen\n");
         return 2;
     }
-    const FakePage page = std::strcmp(argv[1], "one") == 0 ? OneColumnPage() : TwoColumnPage();
+    const FakePage page = strWhich == "one"     ? OneColumnPage()
+                          : strWhich == "two"   ? TwoColumnPage()
+                          : strWhich == "eight" ? EightColumnPage()
+                                                : SixteenColumnPage();
     CFakeSource source({page});
     CQEVPageStore* pStore = CQEVPageStore::Instance();
     pStore->SetSource(&source);

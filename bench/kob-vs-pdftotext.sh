@@ -3,7 +3,9 @@
 # own text extraction, which parses the same PDF with the same library) on the
 # bundled sample and on a larger real PDF from a Debian package, with the
 # library's own share of kob's time: the time inside AnalyzePage with the PDF
-# source's time taken out.
+# source's time taken out. Then the whole run's time as a multiple of
+# pdftotext's, without exports, with the logical export and with both
+# (written to a scratch folder that is removed afterwards).
 #
 #   bench/kob-vs-pdftotext.sh [FILE.pdf ...]
 #
@@ -67,20 +69,31 @@ best_time() {
 switches=""
 [ -n "${KOB_SWITCHES:-}" ] && switches="--switches $KOB_SWITCHES"
 
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kob-bench-out.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
 echo "machine: $(nproc) cores, $(awk -F: '/model name/ { print $2; exit }' /proc/cpuinfo | sed 's/^ *//')"
-printf '%-22s %6s %10s %10s %7s %12s %12s\n' file pages "kob p/s" "pdftotext" ratio "kob source" "kob library"
+printf '%-22s %6s %10s %10s %7s %12s %12s %9s %9s %9s\n' file pages "kob p/s" "pdftotext" ratio "kob source" \
+    "kob library" "x plain" "x logical" "x both"
 for f in "$@"; do
     pages=$(pdfinfo "$f" | awk '/^Pages:/ { print $2 }')
     # shellcheck disable=SC2086
     t_kob=$(best_time "$kob" analyze "$f" --quiet $switches)
     t_ptt=$(best_time pdftotext -bbox-layout "$f" /dev/null)
+    # shellcheck disable=SC2086
+    t_log=$(best_time "$kob" analyze "$f" --quiet --logical --out "$scratch/logical" $switches)
+    # shellcheck disable=SC2086
+    t_both=$(best_time "$kob" analyze "$f" --quiet --out "$scratch/both" $switches)
     # One more run for the split of kob's time between source and library.
     # shellcheck disable=SC2086
     split=$("$kob" analyze "$f" --quiet --timing $switches 2>/dev/null | awk '/^time:/ { print $11, $14 }')
     t_src=${split% *}
     t_lib=${split#* }
-    awk -v f="$(basename "$f")" -v n="$pages" -v k="$t_kob" -v p="$t_ptt" -v s="$t_src" -v l="$t_lib" 'BEGIN {
-        printf "%-22s %6d %10.1f %10.1f %7.2f %10.3f s %10.3f s\n", f, n, n / k, n / p, (n / k) / (n / p), s, l
+    awk -v f="$(basename "$f")" -v n="$pages" -v k="$t_kob" -v p="$t_ptt" -v s="$t_src" -v l="$t_lib" \
+        -v lg="$t_log" -v b="$t_both" 'BEGIN {
+        printf "%-22s %6d %10.1f %10.1f %7.2f %10.3f s %10.3f s %9.2f %9.2f %9.2f\n", f, n, n / k, n / p, (n / k) / (n / p), s, l,
+            k / p, lg / p, b / p
     }'
 done
 echo "ratio: kob pages/s divided by pdftotext pages/s; source = PDF parsing inside kob, library = AnalyzePage without it"
+echo "x plain, x logical, x both: kob's whole run (no exports, the logical export, both exports) in multiples of pdftotext's time"

@@ -9,20 +9,6 @@
 #include "model/PageContent.h"
 #include "model/SourceObjects.h"
 
-namespace {
-
-// The number of records in a source's list.
-template <class TList>
-size_t ListLength(const TList* pList)
-{
-    size_t n = 0;
-    for (; pList; pList = pList->pNext)
-        ++n;
-    return n;
-}
-
-}  // namespace
-
 bool IsBuildableRect(const QEVRect* pRect)
 {
     return std::isfinite(pRect->left) && std::isfinite(pRect->top) &&
@@ -109,10 +95,7 @@ int CQEVPageModel::AddChars(QEVTextList* pTexts)
     CQEVFontTable* pTable = CQEVFontTable::Instance();
     if (!pTable)
         return QEV_E_OUTOFMEMORY;
-    size_t nCount = 0;
-    for (QEVTextList* pNode = pTexts; pNode; pNode = pNode->pNext)
-        if (pNode->pData && IsBuildableRect(&pNode->pData->BBox))
-            ++nCount;
+    const size_t nCount = CountRecords(pTexts, [](const PhyText& t) { return IsBuildableRect(&t.BBox); });
     try {
         // Allocated once: characters point into this buffer.
         m_glyphText.assign(2 * nCount, L'\0');
@@ -156,7 +139,7 @@ int CQEVPageModel::AddChars(QEVTextList* pTexts)
 
 int CQEVPageModel::AddImages(QEVImageList* pImages)
 {
-    if (m_pTree->Reserve(ListLength(pImages)) != QEV_OK)
+    if (m_pTree->Reserve(CountRecords(pImages)) != QEV_OK)
         return QEV_E_OUTOFMEMORY;
     CQEVContentTreeNode* pRoot = m_pTree->GetRoot();
     for (QEVImageList* pNode = pImages; pNode; pNode = pNode->pNext) {
@@ -181,7 +164,7 @@ int CQEVPageModel::AddImages(QEVImageList* pImages)
 
 int CQEVPageModel::AddPaths(QEVPathList* pPaths)
 {
-    if (m_pTree->Reserve(ListLength(pPaths)) != QEV_OK)
+    if (m_pTree->Reserve(CountRecords(pPaths)) != QEV_OK)
         return QEV_E_OUTOFMEMORY;
     CQEVContentTreeNode* pRoot = m_pTree->GetRoot();
     for (QEVPathList* pNode = pPaths; pNode; pNode = pNode->pNext) {

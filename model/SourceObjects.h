@@ -4,7 +4,25 @@
 #ifndef KOB_MODEL_SOURCEOBJECTS_H
 #define KOB_MODEL_SOURCEOBJECTS_H
 
+#include <cstddef>
+
 #include "QEVDocumentSource.h"
+
+// The records of a source's list (its nodes with data) that pass
+// keep(record), or all of them.
+template <class TList, class TKeep>
+size_t CountRecords(const TList* pList, TKeep keep)
+{
+    size_t n = 0;
+    for (; pList; pList = pList->pNext)
+        n += pList->pData && keep(*pList->pData) ? 1 : 0;
+    return n;
+}
+template <class TList>
+size_t CountRecords(const TList* pList)
+{
+    return CountRecords(pList, [](const auto&) { return true; });
+}
 
 class CQEVSourceObjects {
 public:

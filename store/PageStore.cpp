@@ -292,6 +292,11 @@ int CQEVPageStore::CopySourceRecords(int nPage, CQEVPageRecords* pRecords)
     CQEVFontTable* pFonts = CQEVFontTable::Instance();
     if (!pFonts)
         return QEV_E_OUTOFMEMORY;
+    // The records stay as long as the page does: room for exactly those
+    // that are kept, without the slack of growing one at a time.
+    pRecords->texts.reserve(CountRecords(objects.pTexts, [](const PhyText& t) { return IsBuildableRect(&t.BBox); }));
+    pRecords->images.reserve(CountRecords(objects.pImages));
+    pRecords->paths.reserve(CountRecords(objects.pPaths));
     for (QEVTextList* pNode = objects.pTexts; pNode; pNode = pNode->pNext) {
         const PhyText* pText = pNode->pData;
         if (!pText || !IsBuildableRect(&pText->BBox))
