@@ -34,6 +34,8 @@ bool CGlyphCentreGrid::Build(const std::vector<CoverGlyph>& glyphs)
     m_yEdges.clear();
     m_cellFirst.clear();
     m_entries.clear();
+    m_columnFirst.clear();
+    m_columnEntries.clear();
     m_large.clear();
     m_dReachX = m_dReachY = 0.0;
     if (glyphs.size() >= std::numeric_limits<uint32_t>::max())
@@ -135,6 +137,20 @@ bool CGlyphCentreGrid::Build(const std::vector<CoverGlyph>& glyphs)
         e.glyph = glyphs[live[k]];
         e.nIndex = live[k];
     }
+
+    // The same entries column by column, so that a run of cells down a
+    // column is one stretch of memory as a run along a row is.
+    m_columnFirst.assign(m_cellFirst.size(), 0);
+    for (size_t j = 0; j < m_nRows; ++j)
+        for (size_t i = 0; i < m_nCols; ++i)
+            m_columnFirst[i * m_nRows + j + 1] = m_cellFirst[j * m_nCols + i + 1] - m_cellFirst[j * m_nCols + i];
+    for (size_t k = 1; k < m_columnFirst.size(); ++k)
+        m_columnFirst[k] += m_columnFirst[k - 1];
+    m_columnEntries.resize(m_entries.size());
+    for (size_t j = 0; j < m_nRows; ++j)
+        for (size_t i = 0; i < m_nCols; ++i)
+            std::copy(m_entries.begin() + m_cellFirst[j * m_nCols + i], m_entries.begin() + m_cellFirst[j * m_nCols + i + 1],
+                      m_columnEntries.begin() + m_columnFirst[i * m_nRows + j]);
     return true;
 }
 
@@ -250,11 +266,19 @@ int CGlyphCentreGrid::Pivot(const QEVRect& box, uint64_t* pCost) const
     // when the search goes past ring 1.
     const size_t ic = Column(cx), jc = Row(cy);
     CellRange reach{0, m_nCols - 1, 0, m_nRows - 1};
-    auto scanCell = [&](size_t i, size_t j) {
-        const size_t nCell = j * m_nCols + i;
-        nCost += 1 + m_cellFirst[nCell + 1] - m_cellFirst[nCell];
-        for (uint32_t k = m_cellFirst[nCell]; k < m_cellFirst[nCell + 1]; ++k)
-            consider(m_entries[k].glyph, m_entries[k].nIndex);
+    // A ring's side is a run of cells along a row or down a column: one
+    // stretch of entries. Its cost is what walking it cell by cell costs.
+    auto scanRow = [&](size_t j, size_t i0, size_t i1) {
+        const uint32_t a = m_cellFirst[j * m_nCols + i0], b = m_cellFirst[j * m_nCols + i1 + 1];
+        nCost += (i1 - i0 + 1) + (b - a);
+        for (const Entry* p = m_entries.data() + a, *pEnd = m_entries.data() + b; p < pEnd; ++p)
+            consider(p->glyph, p->nIndex);
+    };
+    auto scanColumn = [&](size_t i, size_t j0, size_t j1) {
+        const uint32_t a = m_columnFirst[i * m_nRows + j0], b = m_columnFirst[i * m_nRows + j1 + 1];
+        nCost += (j1 - j0 + 1) + (b - a);
+        for (const Entry* p = m_columnEntries.data() + a, *pEnd = m_columnEntries.data() + b; p < pEnd; ++p)
+            consider(p->glyph, p->nIndex);
     };
     for (size_t r = 0;; ++r) {
         // The ring of cells r steps from the centre's cell, clipped to the
@@ -264,19 +288,17 @@ int CGlyphCentreGrid::Pivot(const QEVRect& box, uint64_t* pCost) const
         const bool bColLeft = r > 0 && ic >= reach.i0 + r, bColRight = r > 0 && ic + r <= reach.i1;
         const size_t i0 = ic >= reach.i0 + r ? ic - r : reach.i0, i1 = std::min(ic + r, reach.i1);
         if (bRowDown)
-            for (size_t i = i0; i <= i1; ++i)
-                scanCell(i, jc - r);
+            scanRow(jc - r, i0, i1);
         if (bRowUp)
-            for (size_t i = i0; i <= i1; ++i)
-                scanCell(i, jc + r);
+            scanRow(jc + r, i0, i1);
         if (bColLeft || bColRight) {
             const size_t jFrom = bRowDown ? jc - r + 1 : reach.j0;
             const size_t jTo = jc + r <= reach.j1 ? jc + r - 1 : reach.j1;
-            for (size_t j = jFrom; j <= jTo; ++j) {
+            if (jFrom <= jTo) {
                 if (bColLeft)
-                    scanCell(ic - r, j);
+                    scanColumn(ic - r, jFrom, jTo);
                 if (bColRight)
-                    scanCell(ic + r, j);
+                    scanColumn(ic + r, jFrom, jTo);
             }
         }
 
@@ -331,14 +353,13 @@ void CGlyphCentreGrid::AppendOverlapping(const QEVRect& box, const QEVRect& othe
     if (!m_entries.empty()) {
         const CellRange reach = Reach(box);
         for (size_t j = reach.j0; j <= reach.j1; ++j) {
-            for (size_t i = reach.i0; i <= reach.i1; ++i) {
-                const size_t nCell = j * m_nCols + i;
-                nCost += 1 + m_cellFirst[nCell + 1] - m_cellFirst[nCell];
-                for (uint32_t k = m_cellFirst[nCell]; k < m_cellFirst[nCell + 1]; ++k) {
-                    const QEVRect& r = m_entries[k].glyph.box;
-                    if (OverlapsStrictly(r, box) && OverlapsStrictly(r, other))
-                        pOut->push_back(m_entries[k].nIndex);
-                }
+            // The row's cells in the reach: one stretch of entries.
+            const uint32_t a = m_cellFirst[j * m_nCols + reach.i0], b = m_cellFirst[j * m_nCols + reach.i1 + 1];
+            nCost += (reach.i1 - reach.i0 + 1) + (b - a);
+            for (uint32_t k = a; k < b; ++k) {
+                const QEVRect& r = m_entries[k].glyph.box;
+                if (OverlapsStrictly(r, box) && OverlapsStrictly(r, other))
+                    pOut->push_back(m_entries[k].nIndex);
             }
         }
     }

@@ -22,6 +22,11 @@
 // Glyphs much larger than a cell stay in a short list that every question
 // reads in full, so that one huge box does not widen every search.
 //
+// The entries are stored twice, row by row and column by column, so that
+// each side of a ring (a run of cells along a row or down a column) is one
+// stretch of memory read in one loop rather than cell by cell. The cost a
+// question reports is still one per cell and one per glyph looked at.
+//
 // Exactness: the answers are those of a walk over all glyphs in index order
 // with the cover's own tests (the same overlap expressions and the same
 // squared distance), ties going to the lowest index. The grid is refused
@@ -103,6 +108,8 @@ private:
     double m_dReachY = 0.0;             // the largest half height
     std::vector<uint32_t> m_cellFirst;  // by cell (row-major), entries [first, next first)
     std::vector<Entry> m_entries;       // by cell, ascending index within a cell
+    std::vector<uint32_t> m_columnFirst;    // as m_cellFirst, cells column-major (i * m_nRows + j)
+    std::vector<Entry> m_columnEntries;     // as m_entries, cells column-major
     std::vector<uint32_t> m_large;      // glyphs kept outside the cells, ascending
 };
 

@@ -160,3 +160,36 @@ TEST(GlyphCentreGridTest, QuestionsCountTheCellsTheyWalk)
     EXPECT_EQ(found.size(), glyphs.size());
     EXPECT_GE(nListCost, glyphs.size());
 }
+
+// What the questions cost decides where a budgeted search stops, so it must
+// not move when the walk is made faster: one per cell and one per glyph
+// looked at, summed here over boxes of every shape on a text-like page
+// (lines of glyphs of two widths, a wide gap between paragraphs, a
+// gutter).
+TEST(GlyphCentreGridTest, QuestionsCostOnePerCellAndGlyphLookedAt)
+{
+    std::vector<CoverGlyph> glyphs;
+    for (int l = 0; l < 30; ++l) {
+        if (l == 12)
+            continue;
+        for (int k = 0; k < 70; ++k) {
+            const double x = 50 + 6.5 * k + (k >= 35 ? 20 : 0), y = 700 - 12.0 * l;
+            glyphs.push_back(Glyph(QEVRect(x, y + 9, x + (k % 4 == 0 ? 3 : 5.5), y)));
+        }
+    }
+    CGlyphCentreGrid grid;
+    ASSERT_TRUE(grid.Build(glyphs));
+    std::mt19937 rng(18);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    uint64_t nPivotCost = 0, nListCost = 0;
+    for (int k = 0; k < 400; ++k) {
+        const double l = 40 + 480 * unit(rng), b = 340 + 370 * unit(rng);
+        const double w = k % 3 == 0 ? 300 * unit(rng) : 25 * unit(rng), h = k % 4 == 0 ? 300 * unit(rng) : 30 * unit(rng);
+        const QEVRect box(l, b + h, l + w, b);
+        grid.Pivot(box, &nPivotCost);
+        std::vector<uint32_t> found;
+        grid.AppendOverlapping(box, box, &found, &nListCost);
+    }
+    EXPECT_EQ(nPivotCost, 8884u);
+    EXPECT_EQ(nListCost, 59893u);
+}
