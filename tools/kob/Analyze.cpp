@@ -662,7 +662,6 @@ bool CAnalyzeRun::PrintSections()
     return WriteJson("sections.json", SectionsJson(sections));
 }
 
-// The PDF's own outline, to set beside the entries and sections.
 // ---------------------------------------------------------------------------
 // One pass over the pages
 //
@@ -721,6 +720,7 @@ void CAnalyzeRun::PrintSwapTiming()
                  statistics.nPagesRead, statistics.dSecondsReading);
 }
 
+// The PDF's own outline, to set beside the entries and sections.
 bool CAnalyzeRun::WriteOutline()
 {
     return WriteJson("outline.json", OutlineJson(m_source.GetOutline()));
