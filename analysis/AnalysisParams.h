@@ -63,9 +63,17 @@ struct CQEVTOCParams {
     int m_nUnread[5] = {3, 3, 6, 3, 3};
 };
 
-// Table-region thresholds, by index.
+// Table-region thresholds, by index. The analysis reads three of them.
 struct CQEVTableRegionParams {
     static constexpr int kCount = 18;
+    // A band of columns is a table when it has more lines than this many
+    // times its rows.
+    static constexpr int kLinesPerRow = 11;
+    // Bands merge across a gap below this many document main font sizes.
+    static constexpr int kRowBandGap = 15;
+    // A block in the page main font whose width is this close to the body
+    // line width (page units) is a column of running text.
+    static constexpr int kBodyColumnTolerance = 16;
     double m_dValues[kCount] = {0.2, 1.5, 5.0, 3.0, 2.0, 0.3, 3.0, 1.0, 3.0,
                                 5.0, 0.5, 2.5, 2.0, 0.2, 4.0, 2.5, 10.0, 5.0};
 };

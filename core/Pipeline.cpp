@@ -162,7 +162,9 @@ const CQEVStageRow g_stageTable[] = {
     {QEVSTAGE_TABLEREGION, "TableRegion", &CQEVStrategy::IsTableRegionEnabled, 6,
      [](Analyzers* a, const Params&, int) {
          a->pTableRegion.reset(new CQEVTableRegionAnalyzer());
-         a->pTableRegion->SetAnalyzers(a->pMainFont.get(), a->pTypePage.get(), a->pDeco.get());
+         a->pTableRegion->SetMainFontAnalyzer(a->pMainFont.get());
+         a->pTableRegion->SetTypePageAnalyzer(a->pTypePage.get());
+         a->pTableRegion->SetDecoAnalyzer(a->pDeco.get());
      },
      [](const Analyzers& a) { return a.pTableRegion != nullptr; },
      [](Analyzers* a, int nPage, IQEVProgress*) { return a->pTableRegion->AnalyzePage(nPage); },

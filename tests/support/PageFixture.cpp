@@ -111,6 +111,12 @@ int CPageFixture::TextLine(const std::wstring& text, double dLeft, double dTop, 
     return Line(glyphs, place);
 }
 
+int CPageFixture::Glyph(const FakeGlyph& glyph, FixturePlace place)
+{
+    m_page.glyphs.push_back(glyph);
+    return AddElement(Element{0, {{LEAF_GLYPH, m_page.glyphs.size() - 1}}, {}, place});
+}
+
 int CPageFixture::Image(const QEVRect& box, FixturePlace place)
 {
     FakeImage image;

@@ -77,6 +77,7 @@ public:
                  FixturePlace place = FixturePlace::Body, double dCharWidth = 6.0,
                  double dLineHeight = 12.0, double dSize = 10.0);
     // Bare leaves.
+    int Glyph(const FakeGlyph& glyph, FixturePlace place = FixturePlace::Body);
     int Image(const QEVRect& box, FixturePlace place = FixturePlace::Body);
     int Path(const FakePath& path, FixturePlace place = FixturePlace::Body);
     // A path line of several paths, a path curve of one.

@@ -1,0 +1,302 @@
+#include "analysis/table/TableObjects.h"
+
+#include <climits>
+#include <new>
+
+#include "algo/Geometry.h"
+#include "model/PageModel.h"
+
+namespace {
+
+// How far beyond a table box the objects it takes may reach, and how far a
+// kept table's box reaches beyond its children.
+const double kTableMargin = 3.0;
+
+// Composites that leave the tree when a leaf that leaves them empties them.
+const uint32_t kEmptiedLeaves = CONTENT_TEXTLINE | CONTENT_PATHLINE | CONTENT_PATHNONLINE;
+
+// Composites that tables take whole.
+const uint32_t kWhole = CONTENT_COMPIMAGE | CONTENT_TEXTCAPTION;
+
+// The two boxes overlap or touch, by their intersection.
+bool Meets(const QEVRect& a, const QEVRect& b)
+{
+    QEVRect i;
+    RectIntersection(&a, &b, &i);
+    return !(i.left > i.right) && !(i.bottom > i.top);
+}
+
+}  // namespace
+
+CQEVTableObjects::CQEVTableObjects(CQEVPageModel* pModel, const QEVRect& pageBox)
+    : m_pModel(pModel), m_pageBox(pageBox), m_nBody(0)
+{
+}
+
+int CQEVTableObjects::CreateTables(int nBody, const std::vector<QEVRect>& boxes)
+{
+    if (boxes.empty())
+        return QEV_OK;
+    m_nBody = nBody;
+    try {
+        // Every list is made before anything moves. A list whose refresh
+        // fails ends there: the objects after it are no candidates.
+        std::vector<PageObj> chars, images;
+        CollectObjects(nBody, CONTENT_CHAR, true, &chars);
+        CollectObjects(nBody, CONTENT_IMAGE, true, &images);
+        CollectObjects(nBody, CONTENT_PATH, false, &m_paths);
+        CollectObjects(nBody, CONTENT_TEXTLINE, true, &m_lines);
+        CollectObjects(nBody, CONTENT_COMPIMAGE, true, &m_figures);
+        CollectObjects(nBody, CONTENT_PATHLINE, true, &m_pathLines);
+        m_leaves = chars;
+        m_leaves.insert(m_leaves.end(), images.begin(), images.end());
+        for (const PageObj& path : m_paths)
+            if (!IsInsideWhole(path.nHandle))
+                m_leaves.push_back(path);
+    } catch (const std::bad_alloc&) {
+        return QEV_E_OUTOFMEMORY;
+    }
+
+    for (const QEVRect& box : boxes) {
+        int nTable = 0;
+        int nCode = m_pModel->CreateNode(&nTable, CONTENT_TABLE);
+        if (nCode == QEV_OK) {
+            try {
+                nCode = MakeTable(nTable, box);
+            } catch (const std::bad_alloc&) {
+                nCode = QEV_E_OUTOFMEMORY;
+            }
+            if (nCode != QEV_OK)
+                Undo(nTable);
+        }
+        if (nCode != QEV_OK)
+            return nCode;
+    }
+    return QEV_OK;
+}
+
+int CQEVTableObjects::MakeTable(int nTable, const QEVRect& box)
+{
+    IQEVPageContent* pTable = m_pModel->GetContent(nTable);
+    MoveIntersectingObjects(&m_lines, box, nTable);
+    MoveIntersectingObjects(&m_figures, box, nTable);
+    MoveIntersectingObjects(&m_pathLines, box, nTable);
+    // Text and rulings, at any depth.
+    if (!HasObjects(nTable, CONTENT_CHAR) || !HasObjects(nTable, CONTENT_PATH)) {
+        Undo(nTable);   // left unattached, without children
+        return QEV_OK;
+    }
+
+    m_pModel->RefreshNode(nTable);
+    GrowBoxToChildren(nTable);
+    QEVRect tableBox = *pTable->GetBox();
+
+    // Paths that meet the box widen it; they stay where they are.
+    size_t nKept = 0;
+    for (size_t i = 0; i < m_paths.size(); ++i) {
+        const QEVRect& pathBox = *m_paths[i].pContent->GetBox();
+        QEVRect x;
+        RectIntersection(&pathBox, &tableBox, &x);
+        if (x.left > 0 && x.top > 0 && x.right > 0 && x.bottom > 0 && x.bottom <= x.top && x.left <= x.right) {
+            RectUnion(&tableBox, &pathBox, &tableBox);
+            continue;
+        }
+        m_paths[nKept++] = m_paths[i];
+    }
+    m_paths.resize(nKept);
+
+    AbsorbLeaves(nTable, &tableBox);
+    GrowBoxToChildren(nTable);
+    QEVRect clip;
+    GetClipUnion(nTable, &clip);
+    if (IsValidRect(&clip))
+        RectIntersection(&tableBox, &clip, &tableBox);
+    RectUnion(pTable->GetBox(), &tableBox, &tableBox);
+    InflateRect(&tableBox, kTableMargin);
+    // Clean before the box is set, so that the next refresh of the Body
+    // leaves the box alone.
+    m_pModel->RefreshNode(nTable);
+    pTable->SetBox(tableBox);
+    m_pModel->AddChild(m_nBody, nTable);
+    return QEV_OK;
+}
+
+int CQEVTableObjects::CollectObjects(int nStart, uint32_t nMask, bool bWhole, std::vector<PageObj>* pList) const
+{
+    CQEVPageObjEnumerator found = m_pModel->CreateObjEnumerator(nStart, nMask);
+    while (found.MoveNext()) {
+        PageObj obj;
+        found.Current(&obj);
+        if (bWhole && IsInsideWhole(obj.nHandle))
+            continue;
+        const int nCode = m_pModel->RefreshNode(obj.nHandle);
+        if (nCode != QEV_OK)
+            return nCode;
+        pList->push_back(obj);
+    }
+    return QEV_OK;
+}
+
+bool CQEVTableObjects::IsInsideWhole(int nHandle) const
+{
+    for (int h = m_pModel->GetParent(nHandle); h && h != m_nBody; h = m_pModel->GetParent(h))
+        if (m_pModel->GetContent(h)->GetType() & kWhole)
+            return true;
+    return false;
+}
+
+bool CQEVTableObjects::HasObjects(int nHandle, uint32_t nMask) const
+{
+    CQEVPageObjEnumerator found = m_pModel->CreateObjEnumerator(nHandle, nMask);
+    return found.MoveNext();
+}
+
+bool CQEVTableObjects::HasTableAncestor(int nHandle) const
+{
+    for (int h = m_pModel->GetParent(nHandle); h; h = m_pModel->GetParent(h))
+        if (m_pModel->GetContent(h)->GetType() == CONTENT_TABLE)
+            return true;
+    return false;
+}
+
+void CQEVTableObjects::MoveIntersectingObjects(std::vector<PageObj>* pList, const QEVRect& box, int nTable)
+{
+    QEVRect grown = box;
+    InflateRect(&grown, kTableMargin);
+    std::vector<PageObj>& list = *pList;
+    size_t nKept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const PageObj obj = list[i];
+        if (m_pModel->GetFirstChild(obj.nHandle) && Meets(*obj.pContent->GetBox(), grown)) {
+            Detach(obj.nHandle);
+            m_pModel->AddChild(nTable, obj.nHandle);
+            continue;
+        }
+        list[nKept++] = obj;
+    }
+    list.resize(nKept);
+}
+
+int CQEVTableObjects::GrowBoxToChildren(int nHandle)
+{
+    IQEVPageContent* pContent = m_pModel->GetContent(nHandle);
+    for (int h = m_pModel->GetFirstChild(nHandle); h; h = m_pModel->GetNextSibling(h)) {
+        const int nCode = m_pModel->RefreshNode(h);
+        if (nCode != QEV_OK)
+            return nCode;
+        QEVRect box;
+        RectUnion(pContent->GetBox(), m_pModel->GetContent(h)->GetBox(), &box);
+        pContent->SetBox(box);
+    }
+    return QEV_OK;
+}
+
+void CQEVTableObjects::AbsorbLeaves(int nTable, QEVRect* pBox)
+{
+    int nMax = INT_MIN, nMin = INT_MAX;
+    GetLeafIDRange(nTable, &nMax, &nMin);
+
+    // Leaves that sit in a table already (in this one's lines and path
+    // lines at any depth, or in an earlier table's) stay where they are.
+    size_t nKept = 0;
+    for (size_t i = 0; i < m_leaves.size(); ++i)
+        if (!HasTableAncestor(m_leaves[i].nHandle))
+            m_leaves[nKept++] = m_leaves[i];
+    m_leaves.resize(nKept);
+
+    // The id range is fixed for the call: only the box grows.
+    std::vector<size_t> candidates;
+    for (size_t i = 0; i < m_leaves.size(); ++i) {
+        const int nID = static_cast<const CQEVPageLeaf*>(m_leaves[i].pContent)->GetID();
+        if (nID <= nMax && nID >= nMin)
+            candidates.push_back(i);
+    }
+    std::vector<char> moved(m_leaves.size(), 0);
+    for (bool bMoved = true; bMoved;) {
+        bMoved = false;
+        for (size_t i : candidates) {
+            if (moved[i])
+                continue;
+            const PageObj& leaf = m_leaves[i];
+            const QEVRect& leafBox = *leaf.pContent->GetBox();
+            if (!Meets(leafBox, *pBox))
+                continue;
+            Detach(leaf.nHandle);
+            m_pModel->AddChild(nTable, leaf.nHandle);
+            RectUnion(pBox, &leafBox, pBox);
+            moved[i] = 1;
+            bMoved = true;
+        }
+    }
+    nKept = 0;
+    for (size_t i = 0; i < m_leaves.size(); ++i)
+        if (!moved[i])
+            m_leaves[nKept++] = m_leaves[i];
+    m_leaves.resize(nKept);
+}
+
+void CQEVTableObjects::GetLeafIDRange(int nHandle, int* pMax, int* pMin) const
+{
+    CQEVPageObjEnumerator found = m_pModel->CreateObjEnumerator(nHandle, CONTENT_CHAR | CONTENT_IMAGE | CONTENT_PATH);
+    while (found.MoveNext()) {
+        PageObj obj;
+        found.Current(&obj);
+        const int nID = static_cast<const CQEVPageLeaf*>(obj.pContent)->GetID();
+        if (nID > *pMax)
+            *pMax = nID;
+        if (nID < *pMin)
+            *pMin = nID;
+    }
+}
+
+void CQEVTableObjects::GetClipUnion(int nHandle, QEVRect* pRect) const
+{
+    // The union does not depend on the order, so one walk serves the three
+    // kinds.
+    QEVRect rect;
+    bool bAny = false;
+    CQEVPageObjEnumerator found = m_pModel->CreateObjEnumerator(nHandle, CONTENT_CHAR | CONTENT_IMAGE | CONTENT_PATH);
+    while (found.MoveNext()) {
+        PageObj obj;
+        found.Current(&obj);
+        const QEVRect& clip = *static_cast<const CQEVPageLeaf*>(obj.pContent)->GetClipBox();
+        if (!IsClipInPage(clip))
+            continue;
+        RectUnion(&rect, &clip, &rect);
+        bAny = true;
+    }
+    if (bAny)
+        *pRect = rect;
+}
+
+bool CQEVTableObjects::IsClipInPage(const QEVRect& clip) const
+{
+    return IsValidRect(&clip) && RectContains(&clip, &m_pageBox);
+}
+
+void CQEVTableObjects::Detach(int nHandle)
+{
+    const int nParent = m_pModel->GetParent(nHandle);
+    m_pModel->Unlink(nHandle);
+    if (!nParent || nParent == m_nBody)
+        return;     // the Body's own child list changed: it is dirty, and refreshes when asked
+    const IQEVPageContent* pParent = m_pModel->GetContent(nParent);
+    if (pParent->IsLeaf() || m_pModel->GetFirstChild(nParent) || !(pParent->GetType() & kEmptiedLeaves)) {
+        m_pModel->RefreshNode(nParent);
+        return;
+    }
+    // An emptied line leaves the tree; the parent it leaves is refreshed in
+    // its turn unless it is the Body.
+    const int nGrandParent = m_pModel->GetParent(nParent);
+    m_pModel->Unlink(nParent);
+    if (nGrandParent && nGrandParent != m_nBody)
+        m_pModel->RefreshNode(nGrandParent);
+}
+
+void CQEVTableObjects::Undo(int nTable)
+{
+    for (int h = m_pModel->GetFirstChild(nTable); h; h = m_pModel->GetFirstChild(nTable)) {
+        m_pModel->Unlink(h);
+        m_pModel->AddChild(m_nBody, h);
+    }
+}

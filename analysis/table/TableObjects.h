@@ -1,0 +1,85 @@
+// Table objects: each table box of a page made a table under the Body,
+// holding what belongs to it.
+//
+// For each box, in order:
+//   1. the text lines, figures and path lines that meet the box grown by
+//      3.0 move under a new table node;
+//   2. the table stays only when it then holds characters and paths (text
+//      and rulings); otherwise its objects go back to the end of the Body;
+//   3. a kept table's box widens by every path that meets it (the path
+//      stays where it is), then takes in the loose characters, images and
+//      paths inside the widened box whose source ids lie between the
+//      smallest and largest id already in the table, pass after pass while
+//      the box grows;
+//   4. the box is cut to the union of its leaves' clip boxes that lie on
+//      the page, joined with the children's box, grown by 3.0, and the
+//      table becomes the Body's last child.
+//
+//     +- - - - - - - - - - - - - - -+   the box grown by 3.0 takes the lines
+//     | ========================== |    and rules it meets
+//     |  Name   Size   Face        |
+//     |  Title  12     Bold   7  <-+--  a loose character with an id inside
+//     | ========================== |    the table's range moves in
+//     +- - - - - - - - - - - - - - -+
+//
+// An object one table takes is out of reach of the boxes after it. Tables
+// take figures and captions whole: nothing inside one is moved on its own
+// (only the paths inside still widen a box). A leaf that leaves a text
+// line, path line or path curve that it empties takes that composite out of
+// the tree; every other parent it leaves (the Body, a formula) stays and is
+// refreshed. A kept table is refreshed before its box is set, so that a
+// later refresh of the Body keeps the box.
+#ifndef KOB_ANALYSIS_TABLE_TABLEOBJECTS_H
+#define KOB_ANALYSIS_TABLE_TABLEOBJECTS_H
+
+#include <vector>
+
+#include "QEVTypes.h"
+#include "model/ContentTree.h"
+
+class CQEVPageModel;
+
+class CQEVTableObjects {
+public:
+    // Tables on the page; the page box decides which clip boxes count.
+    CQEVTableObjects(CQEVPageModel* pModel, const QEVRect& pageBox);
+
+    // Makes the tables of the boxes under the Body: 0, or 4 when memory
+    // runs out (the table being made is undone; the tables made before it
+    // stay).
+    int CreateTables(int nBody, const std::vector<QEVRect>& boxes);
+
+private:
+    // The objects of the mask below a node, each refreshed: 0, or the first
+    // code of RefreshNode, which ends the list. With bWhole, nothing inside
+    // a figure or a caption is taken. Throws std::bad_alloc.
+    int CollectObjects(int nStart, uint32_t nMask, bool bWhole, std::vector<PageObj>* pList) const;
+    bool IsInsideWhole(int nHandle) const;
+    bool HasObjects(int nHandle, uint32_t nMask) const;
+    bool HasTableAncestor(int nHandle) const;
+
+    // One table from one box: 0, or 4 (the caller then undoes the table).
+    int MakeTable(int nTable, const QEVRect& box);
+    void MoveIntersectingObjects(std::vector<PageObj>* pList, const QEVRect& box, int nTable);
+    int GrowBoxToChildren(int nHandle);
+    void AbsorbLeaves(int nTable, QEVRect* pBox);
+    void GetLeafIDRange(int nHandle, int* pMax, int* pMin) const;
+    void GetClipUnion(int nHandle, QEVRect* pRect) const;
+    bool IsClipInPage(const QEVRect& clip) const;
+    // Takes an object from its parent: an emptied text line, path line or
+    // path curve leaves the tree as well, any other parent but the Body is
+    // refreshed.
+    void Detach(int nHandle);
+    void Undo(int nTable);
+
+    CQEVPageModel* m_pModel;
+    QEVRect m_pageBox;
+    int m_nBody;
+    std::vector<PageObj> m_paths;       // widen a box; figures' paths too
+    std::vector<PageObj> m_lines;
+    std::vector<PageObj> m_figures;
+    std::vector<PageObj> m_pathLines;
+    std::vector<PageObj> m_leaves;      // characters, images, paths
+};
+
+#endif
