@@ -39,20 +39,9 @@ int CQEVTableObjects::CreateTables(int nBody, const std::vector<QEVRect>& boxes)
         return QEV_OK;
     m_nBody = nBody;
     try {
-        // Every list is made before anything moves. A list whose refresh
-        // fails ends there: the objects after it are no candidates.
-        std::vector<PageObj> chars, images;
-        CollectObjects(nBody, CONTENT_CHAR, true, &chars);
-        CollectObjects(nBody, CONTENT_IMAGE, true, &images);
-        CollectObjects(nBody, CONTENT_PATH, false, &m_paths);
-        CollectObjects(nBody, CONTENT_TEXTLINE, true, &m_lines);
-        CollectObjects(nBody, CONTENT_COMPIMAGE, true, &m_figures);
-        CollectObjects(nBody, CONTENT_PATHLINE, true, &m_pathLines);
-        m_leaves = chars;
-        m_leaves.insert(m_leaves.end(), images.begin(), images.end());
-        for (const PageObj& path : m_paths)
-            if (!IsInsideWhole(path.nHandle))
-                m_leaves.push_back(path);
+        // Every list is made before anything moves.
+        CollectObjects(nBody);
+        m_inTable.assign(static_cast<size_t>(m_pModel->GetTree()->GetNextHandle()), 0);
     } catch (const std::bad_alloc&) {
         return QEV_E_OUTOFMEMORY;
     }
@@ -121,42 +110,71 @@ int CQEVTableObjects::MakeTable(int nTable, const QEVRect& box)
     return QEV_OK;
 }
 
-int CQEVTableObjects::CollectObjects(int nStart, uint32_t nMask, bool bWhole, std::vector<PageObj>* pList) const
+void CQEVTableObjects::CollectObjects(int nBody)
 {
-    CQEVPageObjEnumerator found = m_pModel->CreateObjEnumerator(nStart, nMask);
-    while (found.MoveNext()) {
-        PageObj obj;
-        found.Current(&obj);
-        if (bWhole && IsInsideWhole(obj.nHandle))
+    // One walk below the Body in the enumerator's order (children first,
+    // then the node), which knows for every node whether a figure or a
+    // caption holds it.
+    struct Frame {
+        const CQEVContentTreeNode* pNode;
+        const CQEVContentTreeNode* pNextChild;
+        bool bInsideWhole;      // below a figure or caption
+    };
+    const CQEVContentTreeNode* pBody = m_pModel->GetTree()->GetNode(nBody);
+    if (!pBody)
+        return;
+    std::vector<PageObj> chars, images, paths;
+    // A composite whose refresh fails ends its list: the ones after it are
+    // no candidates.
+    bool bLinesEnd = false, bFiguresEnd = false, bPathLinesEnd = false;
+    auto take = [&](const PageObj& obj, std::vector<PageObj>* pList, bool* pEnd) {
+        if (*pEnd)
+            return;
+        if (m_pModel->RefreshNode(obj.nHandle) != QEV_OK)
+            *pEnd = true;
+        else
+            pList->push_back(obj);
+    };
+    std::vector<Frame> stack{{pBody, pBody->GetFirstChild(), false}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (const CQEVContentTreeNode* pChild = top.pNextChild) {
+            top.pNextChild = pChild->GetNextSibling();
+            const bool bInside =
+                top.bInsideWhole || (top.pNode != pBody && (top.pNode->GetContent()->GetType() & kWhole));
+            stack.push_back(Frame{pChild, pChild->GetFirstChild(), bInside});
             continue;
-        const int nCode = m_pModel->RefreshNode(obj.nHandle);
-        if (nCode != QEV_OK)
-            return nCode;
-        pList->push_back(obj);
+        }
+        const Frame done = top;
+        stack.pop_back();
+        if (done.pNode == pBody)
+            break;
+        const PageObj obj{done.pNode->GetHandle(), done.pNode->GetContent()};
+        const uint32_t nType = obj.pContent->GetType();
+        if (nType == CONTENT_PATH)
+            m_paths.push_back(obj);     // widens a box from inside a figure too
+        if (done.bInsideWhole)
+            continue;
+        switch (nType) {
+        case CONTENT_CHAR: chars.push_back(obj); break;
+        case CONTENT_IMAGE: images.push_back(obj); break;
+        case CONTENT_PATH: paths.push_back(obj); break;
+        case CONTENT_TEXTLINE: take(obj, &m_lines, &bLinesEnd); break;
+        case CONTENT_COMPIMAGE: take(obj, &m_figures, &bFiguresEnd); break;
+        case CONTENT_PATHLINE: take(obj, &m_pathLines, &bPathLinesEnd); break;
+        default: break;
+        }
     }
-    return QEV_OK;
-}
-
-bool CQEVTableObjects::IsInsideWhole(int nHandle) const
-{
-    for (int h = m_pModel->GetParent(nHandle); h && h != m_nBody; h = m_pModel->GetParent(h))
-        if (m_pModel->GetContent(h)->GetType() & kWhole)
-            return true;
-    return false;
+    m_leaves.reserve(chars.size() + images.size() + paths.size());
+    m_leaves = chars;
+    m_leaves.insert(m_leaves.end(), images.begin(), images.end());
+    m_leaves.insert(m_leaves.end(), paths.begin(), paths.end());
 }
 
 bool CQEVTableObjects::HasObjects(int nHandle, uint32_t nMask) const
 {
     CQEVPageObjEnumerator found = m_pModel->CreateObjEnumerator(nHandle, nMask);
     return found.MoveNext();
-}
-
-bool CQEVTableObjects::HasTableAncestor(int nHandle) const
-{
-    for (int h = m_pModel->GetParent(nHandle); h; h = m_pModel->GetParent(h))
-        if (m_pModel->GetContent(h)->GetType() == CONTENT_TABLE)
-            return true;
-    return false;
 }
 
 void CQEVTableObjects::MoveIntersectingObjects(std::vector<PageObj>* pList, const QEVRect& box, int nTable)
@@ -196,11 +214,11 @@ void CQEVTableObjects::AbsorbLeaves(int nTable, QEVRect* pBox)
     int nMax = INT_MIN, nMin = INT_MAX;
     GetLeafIDRange(nTable, &nMax, &nMin);
 
-    // Leaves that sit in a table already (in this one's lines and path
-    // lines at any depth, or in an earlier table's) stay where they are.
+    // Leaves that sit in a table already, at any depth (in a formula of one
+    // of its lines, say), stay where they are.
     size_t nKept = 0;
     for (size_t i = 0; i < m_leaves.size(); ++i)
-        if (!HasTableAncestor(m_leaves[i].nHandle))
+        if (!m_inTable[static_cast<size_t>(m_leaves[i].nHandle)])
             m_leaves[nKept++] = m_leaves[i];
     m_leaves.resize(nKept);
 
@@ -235,12 +253,14 @@ void CQEVTableObjects::AbsorbLeaves(int nTable, QEVRect* pBox)
     m_leaves.resize(nKept);
 }
 
-void CQEVTableObjects::GetLeafIDRange(int nHandle, int* pMax, int* pMin) const
+void CQEVTableObjects::GetLeafIDRange(int nHandle, int* pMax, int* pMin)
 {
+    // The walk also marks the table's leaves.
     CQEVPageObjEnumerator found = m_pModel->CreateObjEnumerator(nHandle, CONTENT_CHAR | CONTENT_IMAGE | CONTENT_PATH);
     while (found.MoveNext()) {
         PageObj obj;
         found.Current(&obj);
+        m_inTable[static_cast<size_t>(obj.nHandle)] = 1;
         const int nID = static_cast<const CQEVPageLeaf*>(obj.pContent)->GetID();
         if (nID > *pMax)
             *pMax = nID;

@@ -50,20 +50,20 @@ public:
     int CreateTables(int nBody, const std::vector<QEVRect>& boxes);
 
 private:
-    // The objects of the mask below a node, each refreshed: 0, or the first
-    // code of RefreshNode, which ends the list. With bWhole, nothing inside
-    // a figure or a caption is taken. Throws std::bad_alloc.
-    int CollectObjects(int nStart, uint32_t nMask, bool bWhole, std::vector<PageObj>* pList) const;
-    bool IsInsideWhole(int nHandle) const;
+    // The working lists of the objects below the Body, each composite
+    // refreshed; a list ends at a composite whose refresh fails. Nothing
+    // inside a figure or a caption is taken, except for the paths list.
+    // Throws std::bad_alloc.
+    void CollectObjects(int nBody);
     bool HasObjects(int nHandle, uint32_t nMask) const;
-    bool HasTableAncestor(int nHandle) const;
 
     // One table from one box: 0, or 4 (the caller then undoes the table).
     int MakeTable(int nTable, const QEVRect& box);
     void MoveIntersectingObjects(std::vector<PageObj>* pList, const QEVRect& box, int nTable);
     int GrowBoxToChildren(int nHandle);
     void AbsorbLeaves(int nTable, QEVRect* pBox);
-    void GetLeafIDRange(int nHandle, int* pMax, int* pMin) const;
+    // Also marks the leaves below the handle as held by a table.
+    void GetLeafIDRange(int nHandle, int* pMax, int* pMin);
     void GetClipUnion(int nHandle, QEVRect* pRect) const;
     bool IsClipInPage(const QEVRect& clip) const;
     // Takes an object from its parent: an emptied text line, path line or
@@ -80,6 +80,7 @@ private:
     std::vector<PageObj> m_figures;
     std::vector<PageObj> m_pathLines;
     std::vector<PageObj> m_leaves;      // characters, images, paths
+    std::vector<char> m_inTable;        // by handle: a leaf that a table holds
 };
 
 #endif

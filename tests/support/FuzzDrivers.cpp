@@ -99,7 +99,7 @@ private:
 struct WalkResult {
     size_t nNodes = 0;
     size_t nChars = 0;
-    size_t nCharsOutsideLines = 0;
+    size_t nCharsOutsideLines = 0;   // neither in a text line nor taken in by a table
     double dSum = 0.0;      // of every box edge read, so that no read is dropped
 };
 
@@ -149,7 +149,8 @@ void WalkNode(IQEVPageNode* pNode, uint32_t nParentType, int nDepth, WalkResult*
         pWalk->dSum += static_cast<double>(pChar->GetID()) + pChar->GetOffset();
         pClip = pChar->GetClipBox();
         ++pWalk->nChars;
-        if (nParentType != CONTENT_TEXTLINE)
+        // A table takes in the loose characters that lie in it.
+        if (nParentType != CONTENT_TEXTLINE && nParentType != CONTENT_TABLE)
             ++pWalk->nCharsOutsideLines;
         break;
     }
@@ -388,7 +389,7 @@ void QueryPage(IQEVCore* pCore, IQEVTester* pTester, const FuzzDocument& doc, in
         if (walk.nChars != ExpectedChars(doc.pages[static_cast<size_t>(nPage - 1)]))
             pFaults->Add(OnPage("the node walk lost or made up characters", nPage));
         if (bAnalysed && walk.nCharsOutsideLines != 0)
-            pFaults->Add(OnPage("an analysed page has characters outside text lines", nPage));
+            pFaults->Add(OnPage("an analysed page has characters outside text lines and tables", nPage));
     }
     QueryTester(pTester, nPage, &dSum, pFaults);
     std::string strLog, strPhy;

@@ -13,8 +13,8 @@ double Overlap(double aLow, double aHigh, double bLow, double bHigh)
 
 class LiteralGrid {
 public:
-    LiteralGrid(const std::vector<GridLine>& lines, bool bVertical)
-        : m_lines(lines), m_bVertical(bVertical), m_n(lines.size())
+    LiteralGrid(const std::vector<GridLine>& lines, bool bVertical, const LineStyleOf& styleOf)
+        : m_lines(lines), m_bVertical(bVertical), m_n(lines.size()), m_styleOf(styleOf)
     {
     }
 
@@ -105,7 +105,10 @@ private:
     {
         const GridLine& a = Cell(r, c);
         const GridLine& b = Cell(r + 1, d);
-        if (!(Along(a, b) < 0) || !a.pStyle || a.pStyle != b.pStyle)
+        if (!(Along(a, b) < 0))
+            return false;
+        const FontStyle* pStyleA = m_styleOf ? m_styleOf(a) : a.pStyle;
+        if (!pStyleA || pStyleA != (m_styleOf ? m_styleOf(b) : b.pStyle))
             return false;
         int nBelow = 0, nAbove = 0;
         for (int k = 0; k < m_rowLength[r + 1]; ++k)
@@ -122,11 +125,13 @@ private:
     std::vector<int> m_cells;       // n x n: line indexes by row and cell
     std::vector<char> m_taken;      // n x n
     std::vector<int> m_rowLength;
+    LineStyleOf m_styleOf;
 };
 
 }  // namespace
 
-std::vector<CandidateBlock> LiteralLineGrid(const std::vector<GridLine>& lines, bool bVertical)
+std::vector<CandidateBlock> LiteralLineGrid(const std::vector<GridLine>& lines, bool bVertical,
+                                            const LineStyleOf& styleOf)
 {
-    return LiteralGrid(lines, bVertical).Run();
+    return LiteralGrid(lines, bVertical, styleOf).Run();
 }
