@@ -33,18 +33,6 @@ const double kNarrowestTableShare = 0.3;
 // Widths or heights closer than this count as equal.
 const double kExtentTolerance = 1e-6;
 
-// The handle of the first object of a type, depth-first from the root; 0
-// for none.
-int FindFirst(const CQEVPageModel* pModel, uint32_t nType)
-{
-    CQEVPageObjEnumerator found = pModel->CreateObjEnumerator(pModel->GetRootHandle(), nType);
-    if (!found.MoveNext())
-        return 0;
-    PageObj obj;
-    found.Current(&obj);
-    return obj.nHandle;
-}
-
 int CountObjects(const CQEVPageModel* pModel, int nStart, uint32_t nType)
 {
     int n = 0;
@@ -137,18 +125,13 @@ double CQEVTableRegionAnalyzer::Along(const QEVRect& r) const
 int CQEVTableRegionAnalyzer::AnalyzePage(int nPage)
 {
     m_tableBoxes.clear();
-    CQEVPageStore* pStore = CQEVPageStore::Current();
-    if (!pStore)
-        return QEV_E_FAIL;
     try {
-        CQEVProxyPage* pProxy = nullptr;
-        int nCode = pStore->GetPage(nPage, &pProxy);
+        CQEVPageModel* pModel = nullptr;
+        int nCode = LoadPageModel(nPage, &pModel);
         if (nCode != QEV_OK)
             return nCode;
-        m_pPage = pProxy;
-        CQEVPageModel* pModel = pProxy->Resolve(&nCode);
-        if (!pModel)
-            return nCode;
+        CQEVPageStore* pStore = CQEVPageStore::Current();
+        pStore->GetPage(nPage, &m_pPage);   // the path analyzer's handle on the page
         // The other analyses load other pages; this one stays.
         CQEVPagePin pin(pStore, nPage);
         nCode = AnalyzeLoadedPage(pModel, nPage);
@@ -184,7 +167,7 @@ int CQEVTableRegionAnalyzer::AnalyzeLoadedPage(CQEVPageModel* pModel, int nPage)
         (nCode = m_pPathAnalyzer->AnalyzePage(m_pPage)) != QEV_OK)
         return nCode;
 
-    const int nBody = FindFirst(pModel, CONTENT_BODY);
+    const int nBody = pModel->FindFirst(CONTENT_BODY);
     if (!nBody)
         return QEV_E_FAIL;
     m_pModel = pModel;

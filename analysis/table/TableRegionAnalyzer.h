@@ -75,9 +75,9 @@ public:
     void SetDecoAnalyzer(CQEVDecoAnalyzer* pAnalyzer);
 
     // Finds the table regions of the page (1-based) and makes them table
-    // objects: 0; the code of loading the page, of its type-page box, its
-    // main font or its path analysis (before any table work); 1 without a
-    // page store or when the page has no Body (nothing changes); 4 when
+    // objects: 0; the code of loading the page (QEV_E_NODOCUMENT without
+    // one), of its type-page box, its main font or its path analysis (before
+    // any table work); 1 when the page has no Body (nothing changes); 4 when
     // memory runs out (a table being made is undone first; the page gets
     // its bit once table objects were begun, so that no second pass takes
     // objects out of the tables already made).

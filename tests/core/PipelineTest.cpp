@@ -11,6 +11,7 @@
 #include "store/PageStore.h"
 #include "core/Strategy.h"
 #include "support/FakeSource.h"
+#include "support/PageFixture.h"
 #include "support/StageScript.h"
 
 namespace {
@@ -426,4 +427,43 @@ TEST(PipelineTest, TheFigureStageBuildsFiguresAndRunsAgainAfterANewBox)
     EXPECT_TRUE(Model(1)->GetStatus() & PAGESTATUS_FIGURE);
     EXPECT_EQ(Model(1)->CollectBoxes(CONTENT_COMPIMAGE).size(), 0u);
     EXPECT_EQ(Model(1)->CollectBoxes(CONTENT_IMAGE).size(), 1u);
+}
+
+TEST(PipelineTest, TheTableStageMakesTablesAndRunsAgainAfterANewBoxOrDirection)
+{
+    // Three rows of three cells, a rule under the first row and one between
+    // the first two columns (both inside the type page, which on a page of
+    // its own is the box of its text); the figure stage answers for itself.
+    std::vector<FakePage> pages(1);
+    pages[0].glyphs = GlyphsFromText({L"abc             def             ghi", L"", L"jkl             mno             pqr",
+                                      L"", L"stu             vwx             yz"},
+                                     110, 600);
+    pages[0].paths = {ThinPath(QEVRect(100, 584.5, 400, 584)), ThinPath(QEVRect(170, 597, 170.5, 540))};
+    CFakeSource source(pages);
+    Pipeline p(&source, [](CQEVStrategy& s) { s.EnableTableRegion(); });
+    p.script.PassThrough(QEVSTAGE_TABLEREGION);
+    p.script.PassThrough(QEVSTAGE_READINGORDER);
+    auto tables = [](CQEVPageModel* pModel) {
+        std::vector<std::wstring> texts;
+        CQEVPageObjEnumerator objects = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_TABLE);
+        while (objects.MoveNext()) {
+            PageObj obj;
+            objects.Current(&obj);
+            texts.push_back(obj.pContent->GetText());
+        }
+        return texts;
+    };
+    const std::vector<std::wstring> expected{L"abcdefghijklmnopqrstuvwxyz"};
+    ASSERT_EQ(p.core.AnalyzePage(1, nullptr), QEV_OK);
+    EXPECT_EQ(tables(Model(1)), expected);
+    EXPECT_TRUE(Model(1)->GetStatus() & PAGESTATUS_TABLE);
+
+    const QEVRect box(50, 750, 550, 40);
+    ASSERT_EQ(p.core.SetTypePageBox(1, &box), QEV_OK);
+    EXPECT_EQ(tables(Model(1)), expected);
+    // Read as vertical text, a table must be 0.3 of the page tall: no table,
+    // but the stage ran again.
+    ASSERT_EQ(p.core.SetReadDirection(1, 2), QEV_OK);
+    EXPECT_EQ(tables(Model(1)), std::vector<std::wstring>());
+    EXPECT_TRUE(Model(1)->GetStatus() & PAGESTATUS_TABLE);
 }
