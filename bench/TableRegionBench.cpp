@@ -130,19 +130,7 @@ public:
         return pModel;
     }
     // The Body's lines with their styles, as the analyzer reads them.
-    std::vector<GridLine> Lines(CQEVPageModel* pModel) const
-    {
-        std::vector<GridLine> lines;
-        CQEVPageObjEnumerator found = pModel->CreateObjEnumerator(m_nBody, CONTENT_TEXTLINE);
-        while (found.MoveNext()) {
-            GridLine line;
-            found.Current(&line.obj);
-            line.box = *line.obj.pContent->GetBox();
-            line.pStyle = GetLineFont(pModel, line.obj.nHandle);
-            lines.push_back(line);
-        }
-        return lines;
-    }
+    std::vector<GridLine> Lines(CQEVPageModel* pModel) const { return CollectGridLines(pModel, m_nBody); }
     CQEVTableRegionAnalyzer& Analyzer() { return m_analyzer; }
     void LearnDocument() { m_typePage.Analyze(nullptr); }
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 
 #include "algo/Geometry.h"
+#include "analysis/layout/LineFont.h"
+#include "model/PageModel.h"
 
 namespace {
 
@@ -58,6 +60,20 @@ void MeasureLinks(const std::vector<GridLine>& lines, const std::vector<size_t>&
 }
 
 }  // namespace
+
+std::vector<GridLine> CollectGridLines(const CQEVPageModel* pModel, int nStart)
+{
+    std::vector<GridLine> lines;
+    CQEVPageObjEnumerator found = pModel->CreateObjEnumerator(nStart, CONTENT_TEXTLINE);
+    while (found.MoveNext()) {
+        GridLine line;
+        found.Current(&line.obj);
+        line.box = *line.obj.pContent->GetBox();
+        line.pStyle = GetLineFont(pModel, line.obj.nHandle);
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 void OrderGridLines(std::vector<GridLine>* pLines, bool bVertical)
 {

@@ -31,6 +31,8 @@
 #include "QEVTypes.h"
 #include "model/ContentTree.h"
 
+class CQEVPageModel;
+
 // One text line of the grid.
 struct GridLine {
     PageObj obj;
@@ -45,6 +47,10 @@ struct CandidateBlock {
     int nRows = 0;                  // the rows the block spans
     const FontStyle* pStyle = nullptr;  // the style of its first line
 };
+
+// The text lines below a node (the Body) in tree order, each with its box
+// and its style. Throws std::bad_alloc.
+std::vector<GridLine> CollectGridLines(const CQEVPageModel* pModel, int nStart);
 
 // Puts the lines in the grid's reading order: by y-centre, top first, and
 // among y-centres less than 1e-6 apart by x-centre, left first (a vertical

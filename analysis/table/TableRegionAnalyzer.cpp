@@ -7,7 +7,6 @@
 #include <new>
 
 #include "algo/Geometry.h"
-#include "analysis/layout/LineFont.h"
 #include "analysis/layout/MainFontAnalyzer.h"
 #include "analysis/layout/PathAnalyzer.h"
 #include "analysis/layout/ProjBBox.h"
@@ -201,15 +200,7 @@ int CQEVTableRegionAnalyzer::BuildLineGrid(int nBody, std::vector<CandidateBlock
 {
     pBlocks->clear();
     try {
-        std::vector<GridLine> lines;
-        CQEVPageObjEnumerator found = m_pModel->CreateObjEnumerator(nBody, CONTENT_TEXTLINE);
-        while (found.MoveNext()) {
-            GridLine line;
-            found.Current(&line.obj);
-            line.box = *line.obj.pContent->GetBox();
-            line.pStyle = GetLineFont(m_pModel, line.obj.nHandle);
-            lines.push_back(line);
-        }
+        std::vector<GridLine> lines = CollectGridLines(m_pModel, nBody);
         MeasureBodyLineWidth(lines);
         OrderGridLines(&lines, IsVertical());
         *pBlocks = ChainColumns(lines, IsVertical());

@@ -78,6 +78,14 @@ FakePath ThinPath(const QEVRect& box)
     return path;
 }
 
+std::vector<int> Children(const CQEVPageModel* pModel, int nParent)
+{
+    std::vector<int> children;
+    for (int h = pModel->GetFirstChild(nParent); h; h = pModel->GetNextSibling(h))
+        children.push_back(h);
+    return children;
+}
+
 CPageFixture::CPageFixture(const QEVRect& pageBox)
 {
     m_page.pageBox = pageBox;

@@ -33,6 +33,7 @@
 #include "support/FakeSource.h"
 #include "support/PreparedPage.h"
 
+class CQEVPageModel;
 class CQEVPageStore;
 
 enum class FixturePlace { Root, Body, Deco };
@@ -53,6 +54,9 @@ FakePage BookPage(int nPage, const std::wstring& header, const std::wstring& foo
 
 // A thin filled rectangle path with the given box.
 FakePath ThinPath(const QEVRect& box);
+
+// The handles of a node's children, in order.
+std::vector<int> Children(const CQEVPageModel* pModel, int nParent);
 
 // The node handles of an installed fixture page.
 struct FixtureHandles {

@@ -16,15 +16,6 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The handles of a node's children, in order.
-std::vector<int> Children(const CQEVPageModel* pModel, int nParent)
-{
-    std::vector<int> children;
-    for (int h = pModel->GetFirstChild(nParent); h; h = pModel->GetNextSibling(h))
-        children.push_back(h);
-    return children;
-}
-
 class DecoAnalyzerTest : public CFixtureTest {
 protected:
     // The page's root after a split: {Body, Deco}; the two child lists.

@@ -15,14 +15,6 @@
 
 namespace {
 
-std::vector<int> Children(const CQEVPageModel* pModel, int nParent)
-{
-    std::vector<int> children;
-    for (int h = pModel->GetFirstChild(nParent); h; h = pModel->GetNextSibling(h))
-        children.push_back(h);
-    return children;
-}
-
 // What a Body or Deco holds after the pass, by source path index: a bare
 // path as {-1, i}, a path curve as {8192, i}, a path line as {4096, i, j,
 // ...}, any other child as {type}.

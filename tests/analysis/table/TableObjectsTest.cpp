@@ -37,14 +37,6 @@ int Text(CPageFixture* pPage, const std::wstring& text, double dLeft, double dTo
     return pPage->Line(Glyphs(text, dLeft, dTop, nID, dHeight));
 }
 
-std::vector<int> Children(const CQEVPageModel* pModel, int nParent)
-{
-    std::vector<int> children;
-    for (int h = pModel->GetFirstChild(nParent); h; h = pModel->GetNextSibling(h))
-        children.push_back(h);
-    return children;
-}
-
 class TableObjectsTest : public CFixtureTest {
 protected:
     int Create(const std::vector<QEVRect>& boxes)

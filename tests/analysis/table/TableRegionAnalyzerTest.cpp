@@ -45,14 +45,6 @@ CPageFixture TablePage(int nDirection = 0)
     return page;
 }
 
-std::vector<int> Children(const CQEVPageModel* pModel, int nParent)
-{
-    std::vector<int> children;
-    for (int h = pModel->GetFirstChild(nParent); h; h = pModel->GetNextSibling(h))
-        children.push_back(h);
-    return children;
-}
-
 class TableRegionTest : public CFixtureTest {
 protected:
     void Open(const std::vector<CPageFixture>& pages)
