@@ -29,7 +29,7 @@ bool Meets(const QEVRect& a, const QEVRect& b)
 }  // namespace
 
 CQEVTableObjects::CQEVTableObjects(CQEVPageModel* pModel, const QEVRect& pageBox)
-    : m_pModel(pModel), m_pageBox(pageBox), m_nBody(0)
+    : m_pModel(pModel), m_pageBox(pageBox), m_nBody(0), m_bBegun(false)
 {
 }
 
@@ -40,12 +40,15 @@ int CQEVTableObjects::CreateTables(int nBody, const std::vector<QEVRect>& boxes)
     m_nBody = nBody;
     try {
         // Every list is made before anything moves.
-        CollectObjects(nBody);
+        const int nCode = CollectObjects(nBody);
+        if (nCode != QEV_OK)
+            return nCode;
         m_inTable.assign(static_cast<size_t>(m_pModel->GetTree()->GetNextHandle()), 0);
     } catch (const std::bad_alloc&) {
         return QEV_E_OUTOFMEMORY;
     }
 
+    m_bBegun = true;
     for (const QEVRect& box : boxes) {
         int nTable = 0;
         int nCode = m_pModel->CreateNode(&nTable, CONTENT_TABLE);
@@ -66,18 +69,22 @@ int CQEVTableObjects::CreateTables(int nBody, const std::vector<QEVRect>& boxes)
 
 int CQEVTableObjects::MakeTable(int nTable, const QEVRect& box)
 {
+    // A refresh fails only when memory runs out; the caller then undoes
+    // the table.
     IQEVPageContent* pTable = m_pModel->GetContent(nTable);
-    MoveIntersectingObjects(&m_lines, box, nTable);
-    MoveIntersectingObjects(&m_figures, box, nTable);
-    MoveIntersectingObjects(&m_pathLines, box, nTable);
+    int nCode = QEV_OK;
+    if ((nCode = MoveIntersectingObjects(&m_lines, box, nTable)) != QEV_OK ||
+        (nCode = MoveIntersectingObjects(&m_figures, box, nTable)) != QEV_OK ||
+        (nCode = MoveIntersectingObjects(&m_pathLines, box, nTable)) != QEV_OK)
+        return nCode;
     // Text and rulings, at any depth.
     if (!HasObjects(nTable, CONTENT_CHAR) || !HasObjects(nTable, CONTENT_PATH)) {
         Undo(nTable);   // left unattached, without children
         return QEV_OK;
     }
 
-    m_pModel->RefreshNode(nTable);
-    GrowBoxToChildren(nTable);
+    if ((nCode = m_pModel->RefreshNode(nTable)) != QEV_OK || (nCode = GrowBoxToChildren(nTable)) != QEV_OK)
+        return nCode;
     QEVRect tableBox = *pTable->GetBox();
 
     // Paths that meet the box widen it; they stay where they are.
@@ -94,8 +101,8 @@ int CQEVTableObjects::MakeTable(int nTable, const QEVRect& box)
     }
     m_paths.resize(nKept);
 
-    AbsorbLeaves(nTable, &tableBox);
-    GrowBoxToChildren(nTable);
+    if ((nCode = AbsorbLeaves(nTable, &tableBox)) != QEV_OK || (nCode = GrowBoxToChildren(nTable)) != QEV_OK)
+        return nCode;
     QEVRect clip;
     GetClipUnion(nTable, &clip);
     if (IsValidRect(&clip))
@@ -104,13 +111,14 @@ int CQEVTableObjects::MakeTable(int nTable, const QEVRect& box)
     InflateRect(&tableBox, kTableMargin);
     // Clean before the box is set, so that the next refresh of the Body
     // leaves the box alone.
-    m_pModel->RefreshNode(nTable);
+    if ((nCode = m_pModel->RefreshNode(nTable)) != QEV_OK)
+        return nCode;
     pTable->SetBox(tableBox);
     m_pModel->AddChild(m_nBody, nTable);
     return QEV_OK;
 }
 
-void CQEVTableObjects::CollectObjects(int nBody)
+int CQEVTableObjects::CollectObjects(int nBody)
 {
     // One walk below the Body in the enumerator's order (children first,
     // then the node), which knows for every node whether a figure or a
@@ -122,17 +130,11 @@ void CQEVTableObjects::CollectObjects(int nBody)
     };
     const CQEVContentTreeNode* pBody = m_pModel->GetTree()->GetNode(nBody);
     if (!pBody)
-        return;
+        return QEV_E_FAIL;
     std::vector<PageObj> chars, images, paths;
-    // A composite whose refresh fails ends its list: the ones after it are
-    // no candidates.
-    bool bLinesEnd = false, bFiguresEnd = false, bPathLinesEnd = false;
-    auto take = [&](const PageObj& obj, std::vector<PageObj>* pList, bool* pEnd) {
-        if (*pEnd)
-            return;
-        if (m_pModel->RefreshNode(obj.nHandle) != QEV_OK)
-            *pEnd = true;
-        else
+    int nCode = QEV_OK;
+    auto take = [&](const PageObj& obj, std::vector<PageObj>* pList) {
+        if (nCode == QEV_OK && (nCode = m_pModel->RefreshNode(obj.nHandle)) == QEV_OK)
             pList->push_back(obj);
     };
     std::vector<Frame> stack{{pBody, pBody->GetFirstChild(), false}};
@@ -159,9 +161,9 @@ void CQEVTableObjects::CollectObjects(int nBody)
         case CONTENT_CHAR: chars.push_back(obj); break;
         case CONTENT_IMAGE: images.push_back(obj); break;
         case CONTENT_PATH: paths.push_back(obj); break;
-        case CONTENT_TEXTLINE: take(obj, &m_lines, &bLinesEnd); break;
-        case CONTENT_COMPIMAGE: take(obj, &m_figures, &bFiguresEnd); break;
-        case CONTENT_PATHLINE: take(obj, &m_pathLines, &bPathLinesEnd); break;
+        case CONTENT_TEXTLINE: take(obj, &m_lines); break;
+        case CONTENT_COMPIMAGE: take(obj, &m_figures); break;
+        case CONTENT_PATHLINE: take(obj, &m_pathLines); break;
         default: break;
         }
     }
@@ -169,6 +171,7 @@ void CQEVTableObjects::CollectObjects(int nBody)
     m_leaves = chars;
     m_leaves.insert(m_leaves.end(), images.begin(), images.end());
     m_leaves.insert(m_leaves.end(), paths.begin(), paths.end());
+    return nCode;
 }
 
 bool CQEVTableObjects::HasObjects(int nHandle, uint32_t nMask) const
@@ -177,7 +180,7 @@ bool CQEVTableObjects::HasObjects(int nHandle, uint32_t nMask) const
     return found.MoveNext();
 }
 
-void CQEVTableObjects::MoveIntersectingObjects(std::vector<PageObj>* pList, const QEVRect& box, int nTable)
+int CQEVTableObjects::MoveIntersectingObjects(std::vector<PageObj>* pList, const QEVRect& box, int nTable)
 {
     QEVRect grown = box;
     InflateRect(&grown, kTableMargin);
@@ -186,13 +189,16 @@ void CQEVTableObjects::MoveIntersectingObjects(std::vector<PageObj>* pList, cons
     for (size_t i = 0; i < list.size(); ++i) {
         const PageObj obj = list[i];
         if (m_pModel->GetFirstChild(obj.nHandle) && Meets(*obj.pContent->GetBox(), grown)) {
-            Detach(obj.nHandle);
+            const int nCode = Detach(obj.nHandle);
             m_pModel->AddChild(nTable, obj.nHandle);
+            if (nCode != QEV_OK)
+                return nCode;
             continue;
         }
         list[nKept++] = obj;
     }
     list.resize(nKept);
+    return QEV_OK;
 }
 
 int CQEVTableObjects::GrowBoxToChildren(int nHandle)
@@ -209,7 +215,7 @@ int CQEVTableObjects::GrowBoxToChildren(int nHandle)
     return QEV_OK;
 }
 
-void CQEVTableObjects::AbsorbLeaves(int nTable, QEVRect* pBox)
+int CQEVTableObjects::AbsorbLeaves(int nTable, QEVRect* pBox)
 {
     int nMax = INT_MIN, nMin = INT_MAX;
     GetLeafIDRange(nTable, &nMax, &nMin);
@@ -239,8 +245,10 @@ void CQEVTableObjects::AbsorbLeaves(int nTable, QEVRect* pBox)
             const QEVRect& leafBox = *leaf.pContent->GetBox();
             if (!Meets(leafBox, *pBox))
                 continue;
-            Detach(leaf.nHandle);
+            const int nCode = Detach(leaf.nHandle);
             m_pModel->AddChild(nTable, leaf.nHandle);
+            if (nCode != QEV_OK)
+                return nCode;
             RectUnion(pBox, &leafBox, pBox);
             moved[i] = 1;
             bMoved = true;
@@ -251,6 +259,7 @@ void CQEVTableObjects::AbsorbLeaves(int nTable, QEVRect* pBox)
         if (!moved[i])
             m_leaves[nKept++] = m_leaves[i];
     m_leaves.resize(nKept);
+    return QEV_OK;
 }
 
 void CQEVTableObjects::GetLeafIDRange(int nHandle, int* pMax, int* pMin)
@@ -294,23 +303,22 @@ bool CQEVTableObjects::IsClipInPage(const QEVRect& clip) const
     return IsValidRect(&clip) && RectContains(&clip, &m_pageBox);
 }
 
-void CQEVTableObjects::Detach(int nHandle)
+int CQEVTableObjects::Detach(int nHandle)
 {
     const int nParent = m_pModel->GetParent(nHandle);
     m_pModel->Unlink(nHandle);
     if (!nParent || nParent == m_nBody)
-        return;     // the Body's own child list changed: it is dirty, and refreshes when asked
+        return QEV_OK;  // the Body's own child list changed: it is dirty, and refreshes when asked
     const IQEVPageContent* pParent = m_pModel->GetContent(nParent);
-    if (pParent->IsLeaf() || m_pModel->GetFirstChild(nParent) || !(pParent->GetType() & kEmptiedLeaves)) {
-        m_pModel->RefreshNode(nParent);
-        return;
-    }
+    if (m_pModel->GetFirstChild(nParent) || !(pParent->GetType() & kEmptiedLeaves))
+        return m_pModel->RefreshNode(nParent);
     // An emptied line leaves the tree; the parent it leaves is refreshed in
     // its turn unless it is the Body.
     const int nGrandParent = m_pModel->GetParent(nParent);
     m_pModel->Unlink(nParent);
     if (nGrandParent && nGrandParent != m_nBody)
-        m_pModel->RefreshNode(nGrandParent);
+        return m_pModel->RefreshNode(nGrandParent);
+    return QEV_OK;
 }
 
 void CQEVTableObjects::Undo(int nTable)

@@ -48,20 +48,25 @@ public:
     // runs out (the table being made is undone; the tables made before it
     // stay).
     int CreateTables(int nBody, const std::vector<QEVRect>& boxes);
+    // Whether CreateTables got as far as the first box (before it, a
+    // failure leaves the tree as it was).
+    bool HasBegun() const { return m_bBegun; }
 
 private:
     // The working lists of the objects below the Body, each composite
-    // refreshed; a list ends at a composite whose refresh fails. Nothing
-    // inside a figure or a caption is taken, except for the paths list.
-    // Throws std::bad_alloc.
-    void CollectObjects(int nBody);
+    // refreshed: 0, or the code of a refresh that failed. Nothing inside a
+    // figure or a caption is taken, except for the paths list. Throws
+    // std::bad_alloc.
+    int CollectObjects(int nBody);
     bool HasObjects(int nHandle, uint32_t nMask) const;
 
     // One table from one box: 0, or 4 (the caller then undoes the table).
+    // The steps answer the code of a refresh that failed, and throw
+    // std::bad_alloc.
     int MakeTable(int nTable, const QEVRect& box);
-    void MoveIntersectingObjects(std::vector<PageObj>* pList, const QEVRect& box, int nTable);
+    int MoveIntersectingObjects(std::vector<PageObj>* pList, const QEVRect& box, int nTable);
     int GrowBoxToChildren(int nHandle);
-    void AbsorbLeaves(int nTable, QEVRect* pBox);
+    int AbsorbLeaves(int nTable, QEVRect* pBox);
     // Also marks the leaves below the handle as held by a table.
     void GetLeafIDRange(int nHandle, int* pMax, int* pMin);
     void GetClipUnion(int nHandle, QEVRect* pRect) const;
@@ -69,12 +74,13 @@ private:
     // Takes an object from its parent: an emptied text line, path line or
     // path curve leaves the tree as well, any other parent but the Body is
     // refreshed.
-    void Detach(int nHandle);
+    int Detach(int nHandle);
     void Undo(int nTable);
 
     CQEVPageModel* m_pModel;
     QEVRect m_pageBox;
     int m_nBody;
+    bool m_bBegun;
     std::vector<PageObj> m_paths;       // widen a box; figures' paths too
     std::vector<PageObj> m_lines;
     std::vector<PageObj> m_figures;

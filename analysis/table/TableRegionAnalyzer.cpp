@@ -32,13 +32,13 @@ const double kNarrowestTableShare = 0.3;
 // Widths or heights closer than this count as equal.
 const double kExtentTolerance = 1e-6;
 
-int CountObjects(const CQEVPageModel* pModel, int nStart, uint32_t nType)
+// At least n objects of the type below the node.
+bool HasAtLeast(const CQEVPageModel* pModel, int nStart, uint32_t nType, int n)
 {
-    int n = 0;
     CQEVPageObjEnumerator found = pModel->CreateObjEnumerator(nStart, nType);
-    while (found.MoveNext())
-        ++n;
-    return n;
+    while (n > 0 && found.MoveNext())
+        --n;
+    return n <= 0;
 }
 
 double Width(const QEVRect& r)
@@ -147,7 +147,7 @@ int CQEVTableRegionAnalyzer::AnalyzeLoadedPage(CQEVPageModel* pModel, int nPage)
     if (pModel->GetStatus() & PAGESTATUS_TABLE)
         return QEV_OK;
     // A contents page has no tables; the test repeats on every call.
-    if (CountObjects(pModel, pModel->GetRootHandle(), CONTENT_TOCENTRY) >= kTOCEntryLimit)
+    if (HasAtLeast(pModel, pModel->GetRootHandle(), CONTENT_TOCENTRY, kTOCEntryLimit))
         return QEV_OK;
 
     m_pageBox = pModel->GetClipBox();
@@ -171,9 +171,10 @@ int CQEVTableRegionAnalyzer::AnalyzeLoadedPage(CQEVPageModel* pModel, int nPage)
         return QEV_E_FAIL;
     m_pModel = pModel;
     std::vector<CandidateBlock> blocks;
-    BuildLineGrid(nBody, &blocks);
+    if ((nCode = BuildLineGrid(nBody, &blocks)) != QEV_OK)
+        return nCode;
     if (blocks.empty())
-        return QEV_OK;      // no lines (or no memory for them): no bit, so a later call looks again
+        return QEV_OK;      // no lines: no bit, so a later call looks again
     FilterCandidateBlocks(&blocks);
     std::vector<Ruling> h, v;
     CollectRulings(nBody, blocks, &h, &v);
@@ -185,10 +186,12 @@ int CQEVTableRegionAnalyzer::AnalyzeLoadedPage(CQEVPageModel* pModel, int nPage)
         SplitByProjection(&blocks);
     MergeTableBoxes();
 
-    // From here on the tree changes: the page is marked even when memory
-    // runs out, so that no second pass takes objects out of its tables.
-    nCode = CQEVTableObjects(pModel, m_pageBox).CreateTables(nBody, m_tableBoxes);
-    pModel->AddStatus(PAGESTATUS_TABLE);
+    // Once the tree changed the page is marked, also when memory ran out,
+    // so that no second pass takes objects out of its tables.
+    CQEVTableObjects tables(pModel, m_pageBox);
+    nCode = tables.CreateTables(nBody, m_tableBoxes);
+    if (nCode == QEV_OK || tables.HasBegun())
+        pModel->AddStatus(PAGESTATUS_TABLE);
     return nCode;
 }
 
@@ -388,7 +391,8 @@ int CQEVTableRegionAnalyzer::CountCuts(const CandidateBlock& block, int nAxis) c
     CQEVProjBBox projection(m_pageBox.left, m_pageBox.top, m_pageBox.right, m_pageBox.bottom, dBin);
     projection.SetAxis(nAxis);
     std::vector<int> cuts;
-    projection.GetCutPositions(BoxesOf(block.lines), cuts);     // out of memory: no entries
+    if (projection.GetCutPositions(BoxesOf(block.lines), cuts) != QEV_OK)
+        throw std::bad_alloc();     // no tables that depend on the memory left
     return static_cast<int>(cuts.size());
 }
 

@@ -78,9 +78,10 @@ public:
     // objects: 0; the code of loading the page (QEV_E_NODOCUMENT without
     // one), of its type-page box, its main font or its path analysis (before
     // any table work); 1 when the page has no Body (nothing changes); 4 when
-    // memory runs out (a table being made is undone first; the page gets
-    // its bit once table objects were begun, so that no second pass takes
-    // objects out of the tables already made).
+    // memory runs out (before the tables nothing changes and the page keeps
+    // no bit; a table being made is undone first, and once the first
+    // table was begun the page gets its bit all the same, so that no second
+    // pass takes objects out of the tables already made).
     int AnalyzePage(int nPage);
 
     // The boxes the last AnalyzePage found, after merging: the boxes the
@@ -91,7 +92,10 @@ public:
     bool IsVertical() const { return m_nOrientation == 2 || m_nOrientation == 3; }
 
 private:
+    // The steps before the table objects throw std::bad_alloc, which
+    // AnalyzePage answers with 4 while the tree is still as it was.
     int AnalyzeLoadedPage(CQEVPageModel* pModel, int nPage);
+    // 0, or 4 with no block when memory runs out.
     int BuildLineGrid(int nBody, std::vector<CandidateBlock>* pBlocks);
     void MeasureBodyLineWidth(const std::vector<GridLine>& lines);
     void FilterCandidateBlocks(std::vector<CandidateBlock>* pBlocks) const;
@@ -107,8 +111,8 @@ private:
     // The font size the page measures with: the size, or on a vertical page
     // the second metric; NaN for no style, so that every comparison fails.
     double SizeOf(const FontStyle* pStyle) const;
-    // Extent along the text direction (width; height on a vertical page),
-    // and across it.
+    // The extent along the text direction: the width, on a vertical page
+    // the height.
     double Along(const QEVRect& r) const;
 
     CQEVProxyPage* m_pPage;

@@ -10,6 +10,7 @@
 #include "analysis/table/TableRegionAnalyzer.h"
 #include "model/PageModel.h"
 #include "store/PageStore.h"
+#include "support/AllocFailure.h"
 #include "support/PageFixture.h"
 
 namespace {
@@ -252,6 +253,50 @@ TEST_F(TableRegionTest, ATableKeepsItsBoxThroughARefreshOfTheBodyAndTheSwapFile)
     check("after the swap file");
     ASSERT_EQ(Model(1)->RefreshNode(nBody), QEV_OK);
     check("after the swap file and a refresh");
+}
+
+TEST_F(TableRegionTest, RunningOutOfMemoryLosesNothing)
+{
+    // A ruled table, a loose image inside it for the table to take in, and a
+    // line elsewhere; the page fresh for every count.
+    CPageFixture page = TablePage();
+    Cells(&page, 3, 3, 600);
+    page.PathLine({HRule(100, 400, 600)});
+    page.PathLine({VRule(100, 540, 600)});
+    page.Image(QEVRect(380, 580, 390, 570));
+    page.TextLine(L"elsewhere", 100, 300);
+    for (long n = 0;; ++n) {
+        m_mainFont = CQEVMainFontAnalyzer();
+        m_typePage = CQEVTypePageAnalyzer();
+        Open({page});
+        ASSERT_EQ(m_typePage.Analyze(nullptr), QEV_OK);     // the document-wide part, outside the count
+        int nCode;
+        bool bRefused;
+        {
+            CAllocFailureGuard failing(n);
+            nCode = m_analyzer.AnalyzePage(1);
+            bRefused = AllocationWasRefused();
+        }
+        // The Body stays in place with every leaf of the page.
+        const CQEVPageModel* pModel = Model(1);
+        const int nBody = m_handles[0].nBody;
+        ASSERT_EQ(Children(pModel, pModel->GetRootHandle()), (std::vector<int>{nBody, m_handles[0].nDeco}))
+            << "at allocation " << n;
+        size_t nLeaves = 0;
+        CQEVPageObjEnumerator leaves = pModel->CreateObjEnumerator(nBody, CONTENT_CHAR | CONTENT_IMAGE | CONTENT_PATH);
+        while (leaves.MoveNext())
+            ++nLeaves;
+        ASSERT_EQ(nLeaves, m_handles[0].glyphs.size() + m_handles[0].images.size() + m_handles[0].paths.size())
+            << "at allocation " << n;
+        if (nCode == QEV_OK) {
+            ASSERT_FALSE(bRefused) << "an allocation failure was swallowed at " << n;
+            break;
+        }
+        ASSERT_EQ(nCode, QEV_E_OUTOFMEMORY) << "at allocation " << n;
+        ASSERT_LE(Tables().size(), 0u) << "at allocation " << n;
+    }
+    EXPECT_EQ(Tables().size(), 1u);
+    EXPECT_TRUE(HasTableBit());
 }
 
 TEST_F(TableRegionTest, APageWithoutABodyIsLeftAlone)
