@@ -182,16 +182,16 @@ TEST(KobTool, OnlySwitchesThatWorkAreOffered)
     EXPECT_NE(std::string::npos, none.strErr.find("usage:"));
 }
 
-// The number of text lines in each page row of a run's output (the rows
-// under the heading, one cell per heading column, the type-page box one
-// cell though its heading is two words), in page order; -1 for a row whose
-// count is not a number.
-std::vector<int> LinesPerRow(const std::string& strOut)
+// One count of each page row of a run's output (the rows under the heading,
+// one cell per heading column, the type-page box one cell though its
+// heading is two words), in page order, from the column whose heading is
+// given; -1 for a row whose count is not a number.
+std::vector<int> ColumnPerRow(const std::string& strOut, const std::string& strHeading)
 {
-    std::vector<int> lines;
+    std::vector<int> counts;
     std::istringstream in(strOut);
     std::string strRow;
-    size_t nColumns = 0, nLinesColumn = 0;
+    size_t nColumns = 0, nColumn = 0;
     while (std::getline(in, strRow)) {
         std::istringstream row(strRow);
         std::vector<std::string> cells;
@@ -199,18 +199,23 @@ std::vector<int> LinesPerRow(const std::string& strOut)
             cells.push_back(strCell);
         if (nColumns == 0) {
             if (!cells.empty() && cells[0] == "page") {
-                const auto it = std::find(cells.begin(), cells.end(), "lines");
+                const auto it = std::find(cells.begin(), cells.end(), strHeading);
                 nColumns = cells.size() - 1;
-                nLinesColumn = static_cast<size_t>(it - cells.begin()) - 1;
+                nColumn = static_cast<size_t>(it - cells.begin()) - 1;
             }
             continue;
         }
         if (cells.size() != nColumns)
             break;
-        const std::string& strLines = cells[nLinesColumn];
-        lines.push_back(strLines.find_first_not_of("0123456789") == std::string::npos ? std::stoi(strLines) : -1);
+        const std::string& strCount = cells[nColumn];
+        counts.push_back(strCount.find_first_not_of("0123456789") == std::string::npos ? std::stoi(strCount) : -1);
     }
-    return lines;
+    return counts;
+}
+
+std::vector<int> LinesPerRow(const std::string& strOut)
+{
+    return ColumnPerRow(strOut, "lines");
 }
 
 // A run on the sample with the default switches analyses and writes every
@@ -222,7 +227,7 @@ TEST(KobTool, AnalyzesTheSampleRowByRow)
     EXPECT_EQ(0, r.nSignal);
     EXPECT_EQ(0, r.nExit) << r.strErr;
     EXPECT_EQ("", r.strErr);
-    EXPECT_NE(std::string::npos, r.strOut.find("sample.pdf: 4 pages; pages 1-4; switches: mainfont,typepage,figure,paragraph,toc\n"))
+    EXPECT_NE(std::string::npos, r.strOut.find("sample.pdf: 4 pages; pages 1-4; switches: mainfont,typepage,figure,table,paragraph,toc\n"))
         << r.strOut;
     const std::vector<int> lines = LinesPerRow(r.strOut);
     ASSERT_EQ(4u, lines.size()) << r.strOut;
@@ -239,6 +244,22 @@ TEST(KobTool, AnalyzesTheSampleRowByRow)
     const std::vector<int> oneLines = LinesPerRow(one.strOut);
     ASSERT_EQ(1u, oneLines.size()) << one.strOut;
     EXPECT_EQ(lines[1], oneLines[0]);
+}
+
+// The sample's table: counted in its page's row, and listed under --blocks
+// with its box and the start of its text.
+TEST(KobTool, CountsAndListsTheSampleTable)
+{
+    const ToolResult r = RunTool({"analyze", kSample, "--pages", "3", "--blocks", "--quiet"});
+    EXPECT_EQ(0, r.nExit) << r.strErr;
+    EXPECT_EQ(std::vector<int>{1}, ColumnPerRow(r.strOut, "tables")) << r.strOut;
+    const size_t nTable = r.strOut.find("\n      table  ");
+    ASSERT_NE(std::string::npos, nTable) << r.strOut;
+    std::istringstream line(r.strOut.substr(nTable + 1, r.strOut.find('\n', nTable + 1) - nTable - 1));
+    std::string strKind, strBox, strText;
+    line >> strKind >> strBox >> strText;
+    EXPECT_EQ(3, std::count(strBox.begin(), strBox.end(), ',')) << strBox;
+    EXPECT_EQ(0u, strText.find("ElementFaceSizeLeading")) << strText;
 }
 
 // With --out, every page gets its two exports, and they are well-formed.

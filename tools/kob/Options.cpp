@@ -21,7 +21,7 @@ const std::vector<SwitchInfo>& Switches()
         {"figure", "figures and captions (+ type page)", [](IQEVStrategy* p) { p->EnableFigure(); },
          [](IQEVStrategy* p) { return p->IsFigureEnabled(); }, SWITCH_DEFAULT},
         {"table", "table regions (+ figures)", [](IQEVStrategy* p) { p->EnableTableRegion(); },
-         [](IQEVStrategy* p) { return p->IsTableRegionEnabled(); }, SWITCH_NOTBUILT},
+         [](IQEVStrategy* p) { return p->IsTableRegionEnabled(); }, SWITCH_DEFAULT},
         {"paragraph", "list items, paragraphs and sections (+ figures)",
          [](IQEVStrategy* p) { p->EnableParagraph(); }, [](IQEVStrategy* p) { return p->IsParagraphEnabled(); },
          SWITCH_DEFAULT},
