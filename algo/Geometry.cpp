@@ -276,6 +276,18 @@ int ScaledKey(double v)
     return static_cast<int>(d);
 }
 
+int ModalKey(const std::map<int, int>& counts)
+{
+    int nKey = 0, nBest = 0;
+    for (const auto& entry : counts) {
+        if (entry.second > nBest) {
+            nBest = entry.second;
+            nKey = entry.first;
+        }
+    }
+    return nKey;
+}
+
 int SaturatingTruncate(double v)
 {
     if (v != v)

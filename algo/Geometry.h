@@ -18,6 +18,8 @@
 #ifndef KOB_ALGO_GEOMETRY_H
 #define KOB_ALGO_GEOMETRY_H
 
+#include <map>
+
 #include "QEVTypes.h"
 
 // ---------------------------------------------------------------------------
@@ -179,5 +181,9 @@ int ScaledKey(double v);
 // v truncated toward zero and held to [INT_MIN, INT_MAX]; NaN gives 0. For
 // keys made of measures that a hostile box can make huge.
 int SaturatingTruncate(double v);
+
+// The key counted most often, the smallest of them on a tie; 0 without
+// counts. For the modal widths, heights and gaps measured in whole units.
+int ModalKey(const std::map<int, int>& counts);
 
 #endif

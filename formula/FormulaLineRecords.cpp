@@ -203,14 +203,7 @@ void CQEVFormulaDetector::ComputeLineGaps(std::vector<FormulaLineRecord>* pRecor
     std::map<int, int> counts;
     for (size_t i = 1; i < records.size(); ++i)
         ++counts[SaturatingTruncate(std::fabs(VerticalGap(&records[i - 1].box, &records[i].box)))];
-    int nModal = 0, nBest = 0;
-    for (const auto& kv : counts) {
-        if (kv.second > nBest) {
-            nModal = kv.first;
-            nBest = kv.second;
-        }
-    }
-    const double dModal = records.size() < 2 ? 0.0 : static_cast<double>(nModal);
+    const double dModal = records.size() < 2 ? 0.0 : static_cast<double>(ModalKey(counts));
     *pModalGap = dModal;
 
     const double dFarTop = m_pMainFontStyle ? 5.0 * m_pMainFontStyle->dSize2 : 0.0;

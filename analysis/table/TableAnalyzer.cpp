@@ -187,13 +187,7 @@ int CQEVTableAnalyzer::CollectCells(int nPage, Lines* pLines)
     }
 
     // The most counted width; of equal counts the smallest.
-    int nBest = 0;
-    for (const auto& entry : widthCounts) {
-        if (entry.second > nBest) {
-            nBest = entry.second;
-            m_dMainWidth = entry.first;
-        }
-    }
+    m_dMainWidth = ModalKey(widthCounts);
     return QEV_OK;
 }
 

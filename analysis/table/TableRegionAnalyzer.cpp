@@ -226,14 +226,7 @@ void CQEVTableRegionAnalyzer::MeasureBodyLineWidth(const std::vector<GridLine>& 
                 ++counts[SaturatingTruncate(Along(line.box))];
     }
     counts.erase(0);
-    m_dBodyLineWidth = 0.0;
-    int nBest = 0;
-    for (const auto& entry : counts) {
-        if (entry.second > nBest) {
-            nBest = entry.second;
-            m_dBodyLineWidth = entry.first;
-        }
-    }
+    m_dBodyLineWidth = ModalKey(counts);
 }
 
 void CQEVTableRegionAnalyzer::FilterCandidateBlocks(std::vector<CandidateBlock>* pBlocks) const

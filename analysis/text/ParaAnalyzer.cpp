@@ -417,12 +417,5 @@ void CQEVParaAnalyzer::MeasureLineHeight(CQEVPhyComposite* pRoot)
         const QEVRect& box = *pLine->GetData();
         ++counts[SaturatingTruncate(std::fabs(box.top - box.bottom))];
     }
-    m_dLineHeight = 0.0;
-    int nBest = 0;
-    for (const auto& entry : counts) {
-        if (entry.second > nBest) {
-            nBest = entry.second;
-            m_dLineHeight = entry.first;
-        }
-    }
+    m_dLineHeight = ModalKey(counts);
 }

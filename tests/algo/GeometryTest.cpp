@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "algo/Geometry.h"
 
@@ -348,6 +349,21 @@ TEST(GeometryTest, SaturatingTruncateTable)
     };
     for (const Case& c : aCases)
         EXPECT_EQ(SaturatingTruncate(c.v), c.nExpected) << c.v;
+}
+
+TEST(GeometryTest, ModalKeyTakesTheSmallestOfTheMostCounted)
+{
+    struct Case {
+        std::map<int, int> counts;
+        int nExpected;
+    } aCases[] = {
+        {{}, 0},
+        {{{7, 1}}, 7},
+        {{{-3, 2}, {5, 2}, {9, 1}}, -3},     // a tie: the smallest key
+        {{{2, 1}, {40, 3}, {41, 3}}, 40},
+    };
+    for (const Case& c : aCases)
+        EXPECT_EQ(ModalKey(c.counts), c.nExpected) << c.counts.size();
 }
 
 TEST(GeometryTest, ScaledKeySaturates)
