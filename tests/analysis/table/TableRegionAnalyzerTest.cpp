@@ -48,8 +48,12 @@ CPageFixture TablePage(int nDirection = 0)
 
 class TableRegionTest : public CFixtureTest {
 protected:
+    // Each page set with analyzers as fresh as the core would make them: a
+    // document-wide result points into the font table of the set before.
     void Open(const std::vector<CPageFixture>& pages)
     {
+        m_mainFont = CQEVMainFontAnalyzer();
+        m_typePage = CQEVTypePageAnalyzer();
         OpenFixture(pages);
         const int nPages = static_cast<int>(pages.size());
         m_mainFont.SetPageCount(nPages);
@@ -168,6 +172,37 @@ TEST_F(TableRegionTest, ColumnsNearARulingAlongTheTextMakeABox)
     }
 }
 
+TEST_F(TableRegionTest, BandsCloseBelowEachOtherMergeByTheDocumentMainFont)
+{
+    // Under a ruling, a band of 3 x 3 cells in 8 pt (the page's and the
+    // document's main font: bands merge across less than 20) and, the given
+    // gap below it, a band of 2 x 3 cells in 7 pt, whose columns therefore
+    // do not chain on from the first band's.
+    struct Case {
+        bool bMainFont;     // else the document's main font is sought on an empty page only
+        double dGap;
+        size_t nBoxes;
+    } cases[] = {
+        {true, 10, 1},
+        {false, 10, 2},     // no measure for the gap: no merging
+        {true, 30, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<CPageFixture> pages(3, TablePage());
+        pages[0].PathLine({HRule(90, 450, 600)});
+        Cells(&pages[0], 3, 3, 600.4, -1, 8.0);         // its last row ends at 558.4
+        Cells(&pages[0], 2, 3, 560.8 - c.dGap, -1, 7.0);
+        Open(pages);
+        m_mainFont.SetSampleSize(c.bMainFont ? 3 : 1);  // the middle page
+        ASSERT_EQ(m_analyzer.AnalyzePage(1), QEV_OK);
+        ASSERT_EQ(m_mainFont.GetMainFont() != nullptr, c.bMainFont);
+        EXPECT_EQ(m_analyzer.GetTableBoxes().size(), c.nBoxes) << c.bMainFont << " " << c.dGap << " " << Boxes();
+        if (c.nBoxes == 1) {
+            EXPECT_EQ(Boxes(), DescribeRect(QEVRect(110, 598, 328, 558.4 - c.dGap - 15 - 9.6)));
+        }
+    }
+}
+
 TEST_F(TableRegionTest, EarlyExitsAndTheStatusBit)
 {
     struct Case {
@@ -266,8 +301,6 @@ TEST_F(TableRegionTest, RunningOutOfMemoryLosesNothing)
     page.Image(QEVRect(380, 580, 390, 570));
     page.TextLine(L"elsewhere", 100, 300);
     for (long n = 0;; ++n) {
-        m_mainFont = CQEVMainFontAnalyzer();
-        m_typePage = CQEVTypePageAnalyzer();
         Open({page});
         ASSERT_EQ(m_typePage.Analyze(nullptr), QEV_OK);     // the document-wide part, outside the count
         int nCode;
