@@ -66,6 +66,28 @@ void EraseFlagged(std::vector<T>* pItems, const std::vector<char>& flagged)
     pItems->resize(nKept);
 }
 
+// Each item, in order, takes every later item that meets it as it has
+// grown so far, in one walk: an item passed over is not looked at again
+// when a later one makes the taker grow. The taken items go; the others
+// keep their order.
+template <class T, class Meets, class Merge>
+void MergeLaterInto(std::vector<T>* pItems, Meets meets, Merge merge)
+{
+    std::vector<T>& items = *pItems;
+    std::vector<char> taken(items.size(), 0);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (taken[i])
+            continue;
+        for (size_t j = i + 1; j < items.size(); ++j) {
+            if (!taken[j] && meets(items[i], items[j])) {
+                merge(&items[i], items[j]);
+                taken[j] = 1;
+            }
+        }
+    }
+    EraseFlagged(pItems, taken);
+}
+
 // Merges b into a: the lines appended, the boxes joined.
 void Absorb(CandidateBlock* pA, const CandidateBlock& b)
 {
@@ -343,27 +365,16 @@ void CQEVTableRegionAnalyzer::SplitByProjection(std::vector<CandidateBlock>* pBl
 {
     std::vector<CandidateBlock>& blocks = *pBlocks;
     const bool bVertical = IsVertical();
-    // Columns side by side become one band: each block takes, in one walk,
-    // every later block that overlaps its growing box across the text.
-    if (blocks.size() >= 2) {
-        std::vector<char> merged(blocks.size(), 0);
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            if (merged[i])
-                continue;
-            for (size_t j = i + 1; j < blocks.size(); ++j) {
-                if (merged[j])
-                    continue;
-                const double dGap = bVertical ? HorizontalGap(&blocks[i].box, &blocks[j].box)
-                                              : VerticalGap(&blocks[i].box, &blocks[j].box);
-                if (dGap < 0) {
-                    Absorb(&blocks[i], blocks[j]);
-                    blocks[i].nRows = std::max(blocks[i].nRows, blocks[j].nRows);
-                    merged[j] = 1;
-                }
-            }
-        }
-        EraseFlagged(pBlocks, merged);
-    }
+    // Columns side by side become one band.
+    MergeLaterInto(
+        pBlocks,
+        [&](const CandidateBlock& a, const CandidateBlock& b) {
+            return (bVertical ? HorizontalGap(&a.box, &b.box) : VerticalGap(&a.box, &b.box)) < 0;
+        },
+        [](CandidateBlock* pA, const CandidateBlock& b) {
+            Absorb(pA, b);
+            pA->nRows = std::max(pA->nRows, b.nRows);
+        });
 
     FilterBlocksByColumns(pBlocks, bVertical ? CQEVProjBBox::AXIS_Y : CQEVProjBBox::AXIS_X);
 
@@ -438,20 +449,10 @@ void CQEVTableRegionAnalyzer::FilterBlocksByColumns(std::vector<CandidateBlock>*
 void CQEVTableRegionAnalyzer::MergeTableBoxes()
 {
     std::vector<QEVRect>& boxes = m_tableBoxes;
-    if (boxes.size() >= 2) {
-        std::vector<char> merged(boxes.size(), 0);
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            if (merged[i])
-                continue;
-            for (size_t j = i + 1; j < boxes.size(); ++j) {
-                if (!merged[j] && VerticalGap(&boxes[i], &boxes[j]) < 0 && HorizontalGap(&boxes[i], &boxes[j]) < 0) {
-                    RectUnion(&boxes[i], &boxes[j], &boxes[i]);
-                    merged[j] = 1;
-                }
-            }
-        }
-        EraseFlagged(&boxes, merged);
-    }
+    MergeLaterInto(
+        &boxes,
+        [](const QEVRect& a, const QEVRect& b) { return VerticalGap(&a, &b) < 0 && HorizontalGap(&a, &b) < 0; },
+        [](QEVRect* pA, const QEVRect& b) { RectUnion(pA, &b, pA); });
     const double dNarrowest = kNarrowestTableShare * Along(m_pageBox);
     boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [&](const QEVRect& r) { return Along(r) < dNarrowest; }),
                 boxes.end());

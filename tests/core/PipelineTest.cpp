@@ -76,6 +76,22 @@ bool HasComposite(CQEVPageModel* pModel, uint32_t nType)
     return objects.MoveNext();
 }
 
+// The texts of the page's objects of one type, in tree order, each as
+// describe gives it (by default its text).
+std::vector<std::wstring> Texts(CQEVPageModel* pModel, uint32_t nType,
+                                const std::function<std::wstring(const IQEVPageContent*)>& describe =
+                                    [](const IQEVPageContent* p) { return std::wstring(p->GetText()); })
+{
+    std::vector<std::wstring> texts;
+    CQEVPageObjEnumerator objects = pModel->CreateObjEnumerator(pModel->GetRootHandle(), nType);
+    while (objects.MoveNext()) {
+        PageObj obj;
+        objects.Current(&obj);
+        texts.push_back(describe(obj.pContent));
+    }
+    return texts;
+}
+
 }  // namespace
 
 TEST(PipelineTest, SwitchesDecideStagesWeightsAndProgressCalls)
@@ -376,15 +392,10 @@ TEST(PipelineTest, TheParagraphStageBuildsParagraphsAndRunsAgainAfterANewBox)
     p.script.PassThrough(QEVSTAGE_PARAGRAPH);
     p.script.PassThrough(QEVSTAGE_READINGORDER);
     auto paragraphs = [](CQEVPageModel* pModel) {
-        std::vector<std::wstring> texts;
-        CQEVPageObjEnumerator objects = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_PARA);
-        while (objects.MoveNext()) {
-            PageObj obj;
-            objects.Current(&obj);
-            const int nType = static_cast<CQEVPagePara*>(obj.pContent)->GetParaType();
-            texts.push_back(std::to_wstring(nType) + L":" + obj.pContent->GetText());
-        }
-        return texts;
+        return Texts(pModel, CONTENT_PARA, [](const IQEVPageContent* pPara) {
+            const int nType = static_cast<const CQEVPagePara*>(pPara)->GetParaType();
+            return std::to_wstring(nType) + L":" + pPara->GetText();
+        });
     };
     const std::vector<std::wstring> expected{L"0:Afirstparagraphthatrunsovertwolines.", L"8:1.anitem",
                                              L"0:Anotherparagraphovertwolines."};
@@ -443,27 +454,17 @@ TEST(PipelineTest, TheTableStageMakesTablesAndRunsAgainAfterANewBoxOrDirection)
     Pipeline p(&source, [](CQEVStrategy& s) { s.EnableTableRegion(); });
     p.script.PassThrough(QEVSTAGE_TABLEREGION);
     p.script.PassThrough(QEVSTAGE_READINGORDER);
-    auto tables = [](CQEVPageModel* pModel) {
-        std::vector<std::wstring> texts;
-        CQEVPageObjEnumerator objects = pModel->CreateObjEnumerator(pModel->GetRootHandle(), CONTENT_TABLE);
-        while (objects.MoveNext()) {
-            PageObj obj;
-            objects.Current(&obj);
-            texts.push_back(obj.pContent->GetText());
-        }
-        return texts;
-    };
     const std::vector<std::wstring> expected{L"abcdefghijklmnopqrstuvwxyz"};
     ASSERT_EQ(p.core.AnalyzePage(1, nullptr), QEV_OK);
-    EXPECT_EQ(tables(Model(1)), expected);
+    EXPECT_EQ(Texts(Model(1), CONTENT_TABLE), expected);
     EXPECT_TRUE(Model(1)->GetStatus() & PAGESTATUS_TABLE);
 
     const QEVRect box(50, 750, 550, 40);
     ASSERT_EQ(p.core.SetTypePageBox(1, &box), QEV_OK);
-    EXPECT_EQ(tables(Model(1)), expected);
+    EXPECT_EQ(Texts(Model(1), CONTENT_TABLE), expected);
     // Read as vertical text, a table must be 0.3 of the page tall: no table,
     // but the stage ran again.
     ASSERT_EQ(p.core.SetReadDirection(1, 2), QEV_OK);
-    EXPECT_EQ(tables(Model(1)), std::vector<std::wstring>());
+    EXPECT_EQ(Texts(Model(1), CONTENT_TABLE), std::vector<std::wstring>());
     EXPECT_TRUE(Model(1)->GetStatus() & PAGESTATUS_TABLE);
 }

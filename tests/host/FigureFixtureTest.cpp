@@ -10,6 +10,7 @@
 #include "kob.h"
 #include "pdf/PdfSource.h"
 #include "support/Command.h"
+#include "support/NodeLines.h"
 
 namespace {
 
@@ -49,22 +50,6 @@ std::string Utf8(const wchar_t* sz)
     for (; sz && *sz; ++sz)
         s.push_back(static_cast<char>(*sz));   // the fixture's text is ASCII
     return s;
-}
-
-// Calls visit on each child of a node in order (a node an iterator hands
-// out is valid until its next Next).
-template <class Visit>
-void ForEachChild(IQEVPageNode* pNode, Visit visit)
-{
-    IQEVPageNodeIterator* pIterator = nullptr;
-    if (pNode->GetChildren(&pIterator) != QEV_OK || !pIterator)
-        return;
-    while (pIterator->HasNext()) {
-        IQEVPageNode* pChild = nullptr;
-        if (pIterator->Next(&pChild) != QEV_OK || !pChild)
-            break;
-        visit(pChild);
-    }
 }
 
 TEST(FigureFixture, TheDrawingIsOneFigureWithItsLabelsAndCaption)

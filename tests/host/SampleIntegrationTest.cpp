@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -409,8 +408,6 @@ TEST_F(SampleRun, ContentsEntriesLinkToTheHeadings)
     EXPECT_EQ(3, nType);
 }
 
-}  // namespace
-
 // The table on page 3, with its rules, is one table object of the Body that
 // holds its sixteen cells and its eight rules, and nothing else.
 TEST_F(SampleRun, TheTableIsOneTableObjectWithItsCellsAndRules)
@@ -418,29 +415,17 @@ TEST_F(SampleRun, TheTableIsOneTableObjectWithItsCellsAndRules)
     ASSERT_EQ(QEV_OK, m_pCore->AnalyzePage(3, nullptr));
     IQEVPageNode* pRoot = nullptr;
     ASSERT_EQ(QEV_OK, m_pCore->GetPageNode(3, &pRoot));
-    // Calls visit on each child of a node; a node an iterator hands out
-    // lives until its next Next, so each child is visited before it moves on.
-    std::function<void(IQEVPageNode*, const std::function<void(IQEVPageNode*)>&)> forEachChild =
-        [](IQEVPageNode* pNode, const std::function<void(IQEVPageNode*)>& visit) {
-            IQEVPageNodeIterator* pIterator = nullptr;
-            ASSERT_EQ(QEV_OK, pNode->GetChildren(&pIterator));
-            while (pIterator->HasNext()) {
-                IQEVPageNode* pChild = nullptr;
-                ASSERT_EQ(QEV_OK, pIterator->Next(&pChild));
-                visit(pChild);
-            }
-        };
     int nTables = 0;
     size_t nLines = 0, nRules = 0;
     std::string strCells;
-    forEachChild(pRoot, [&](IQEVPageNode* pPart) {
+    ForEachChild(pRoot, [&](IQEVPageNode* pPart) {
         if (pPart->GetType() != CONTENT_BODY)
             return;
-        forEachChild(pPart, [&](IQEVPageNode* pBlock) {
+        ForEachChild(pPart, [&](IQEVPageNode* pBlock) {
             if (pBlock->GetType() != CONTENT_TABLE)
                 return;
             ++nTables;
-            forEachChild(pBlock, [&](IQEVPageNode* pChild) {
+            ForEachChild(pBlock, [&](IQEVPageNode* pChild) {
                 if (pChild->GetType() == CONTENT_TEXTLINE) {
                     ++nLines;
                     strCells += WithoutSpaces(kobhost::Utf16ToUtf8(pChild->GetText())) + "|";
@@ -456,3 +441,5 @@ TEST_F(SampleRun, TheTableIsOneTableObjectWithItsCellsAndRules)
     EXPECT_EQ(8u, nRules);
     EXPECT_EQ(0u, strCells.find("Element|Face|Size|Leading|Title|Bold|12|14|")) << strCells;
 }
+
+}  // namespace

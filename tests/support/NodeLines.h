@@ -6,6 +6,7 @@
 #ifndef KOB_TESTS_NODELINES_H
 #define KOB_TESTS_NODELINES_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct NodeLine {
     std::wstring strText;
     QEVRect box;
 };
+
+// Calls visit on each child of the node, in order. A node that an iterator
+// hands out lives until its next Next, so each child is visited before the
+// walk moves on. False when the children cannot be walked to the end.
+bool ForEachChild(IQEVPageNode* pNode, const std::function<void(IQEVPageNode*)>& visit);
 
 // Empty when the page has no node.
 std::vector<NodeLine> NodeLines(IQEVCore* pCore, int nPage);
