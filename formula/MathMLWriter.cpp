@@ -23,6 +23,7 @@
 
 #include <tinyxml.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -45,8 +46,18 @@ void AppendTextElement(TiXmlNode* pParent, const char* szName, const std::string
     AppendElement(pParent, szName)->LinkEndChild(new TiXmlText(strText));
 }
 
-std::string Utf8(const std::wstring& str)
+// A glyph's text in UTF-8, with the codes XML 1.0 allows in no form (control
+// codes other than tab and line breaks, U+FFFE, U+FFFF) as U+FFFD: TinyXML
+// would write them as character references, which no parser accepts. TeX
+// fonts put ligatures at such codes, and a source may hand them raw.
+std::string Utf8(std::wstring str)
 {
+    for (wchar_t& ch : str) {
+        const uint16_t nCode = static_cast<uint16_t>(ch);
+        if ((nCode < 0x20 && nCode != '\t' && nCode != '\n' && nCode != '\r') || nCode == 0xFFFE ||
+            nCode == 0xFFFF)
+            ch = static_cast<wchar_t>(0xFFFD);
+    }
     return Utf16ToUtf8(str.data(), str.size());
 }
 

@@ -96,7 +96,9 @@ TEST_F(MathMLWriterTest, TheFileHoldsTheDocumentAsPrinted)
     const std::string strMarkup = Export(FormulaWord(L"x<1&\u0005", 100, 100));
     EXPECT_NE(strMarkup.find("<mo>&lt;</mo>"), std::string::npos) << strMarkup;
     EXPECT_NE(strMarkup.find("<mo>&amp;</mo>"), std::string::npos) << strMarkup;
-    EXPECT_NE(strMarkup.find("<mo>&#x05;</mo>"), std::string::npos) << strMarkup;
+    // A raw control code, which XML allows in no form, is written as U+FFFD.
+    EXPECT_NE(strMarkup.find("<mo>\xEF\xBF\xBD</mo>"), std::string::npos) << strMarkup;
+    EXPECT_EQ(strMarkup.find("&#x05;"), std::string::npos) << strMarkup;
     // Texts are UTF-8.
     EXPECT_NE(Export({FormulaGlyph(0x03B1, 100, 100)}).find("<mi>\xCE\xB1</mi>"), std::string::npos);
 }
