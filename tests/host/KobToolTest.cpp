@@ -443,4 +443,27 @@ TEST(KobTool, TellsOnceThatPopplerLacksData)
         EXPECT_NE(std::string::npos, r.strOut.find(szRow)) << r.strOut;
 }
 
+// The contents and sections come back to every page after the run: by
+// default a document longer than the library's 200 pages stays in memory
+// instead of being read back from swap files, and --pages-in-memory still
+// bounds it.
+TEST(KobTool, ARunThatComesBackToPagesKeepsThemWithoutSwapping)
+{
+    std::vector<FixturePage> pages;
+    for (int n = 1; n <= 230; ++n)
+        pages.push_back({"BT /F1 10 Tf 72 700 Td (Page " + std::to_string(n) + " of the long run) Tj ET",
+                         FontResources()});
+    CTempFolder folder;
+    const std::string strPath = folder.File("long.pdf");
+    ASSERT_TRUE(WriteFileBytes(strPath, PagesPdf(pages)));
+    const ToolResult byDefault = RunTool({"analyze", strPath, "--timing"});
+    EXPECT_EQ(0, byDefault.nExit) << byDefault.strErr;
+    EXPECT_NE(std::string::npos, byDefault.strOut.find("; 0 pages written")) << byDefault.strOut;
+    EXPECT_NE(std::string::npos, byDefault.strOut.find("\n  230 ")) << byDefault.strOut;
+    const ToolResult bounded = RunTool({"analyze", strPath, "--timing", "--pages-in-memory", "50"});
+    EXPECT_EQ(0, bounded.nExit) << bounded.strErr;
+    EXPECT_EQ(std::string::npos, bounded.strOut.find("; 0 pages written")) << bounded.strOut;
+    EXPECT_NE(std::string::npos, bounded.strOut.find(" read back in ")) << bounded.strOut;
+}
+
 }  // namespace

@@ -24,6 +24,11 @@ namespace kobhost {
 
 namespace {
 
+// The library's own page limit, and the most pages a run that comes back to
+// pages keeps in memory by default.
+const unsigned kLibraryPageLimit = 200;
+const unsigned kMaxResidentPages = 2000;
+
 double Now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -260,6 +265,7 @@ private:
     bool WriteJson(const char* szName, const std::string& strJson);
     bool IsOn(const char* szSwitch) const;
     bool IsOnePass() const;
+    unsigned PagesInMemory(int nPages) const;
     void StartOnePass();
     void FinishPage(int nPage);
     double SwapSeconds();
@@ -320,8 +326,7 @@ int CAnalyzeRun::Run()
         nCode = pCore->Open(&m_source);
         if (nCode != QEV_OK)
             return Fail(strFile + ": the library cannot open the document (code " + std::to_string(nCode) + ")");
-        if (m_options.nPagesInMemory > 0)
-            pCore->SetPagesInMemory(m_options.nPagesInMemory);
+        pCore->SetPagesInMemory(PagesInMemory(nPages));
         if (!m_options.strTempDir.empty()) {
             nCode = pCore->SetTempDirectory(Utf8ToUtf16(m_options.strTempDir).c_str());
             if (nCode != QEV_OK)
@@ -677,6 +682,21 @@ bool CAnalyzeRun::PrintSections()
 bool CAnalyzeRun::IsOnePass() const
 {
     return !IsOn("toc") && !IsOn("paragraph");
+}
+
+// The contents and the sections come back to every page after the run's own
+// pass, and a page read back from its swap file costs more than analysing
+// it: on a long document with the library's limit of 200 pages, five times
+// the run. Such a run keeps the whole document in memory (about 1 MB a
+// page), up to kMaxResidentPages, unless --pages-in-memory says otherwise.
+unsigned CAnalyzeRun::PagesInMemory(int nPages) const
+{
+    if (m_options.nPagesInMemory > 0)
+        return m_options.nPagesInMemory;
+    const unsigned nDocument = static_cast<unsigned>(nPages);
+    if (IsOnePass() || nDocument <= kLibraryPageLimit)
+        return kLibraryPageLimit;
+    return std::min(nDocument, kMaxResidentPages);
 }
 
 void CAnalyzeRun::StartOnePass()
