@@ -31,12 +31,11 @@ void CopyOut(const std::vector<T>& kept, T* pBuffer, int* pCount)
     *pCount = static_cast<int>(n);
 }
 
-}  // namespace
-
-// Each query runs through CallGuarded (base/Boundary.h): no exception leaves
-// the tester.
-
-int CQEVTester::LoadBoxes(int nPage, uint32_t nType, QEVRect* pBuffer, int* pCount)
+// The queries of the tester answer in two calls: without a buffer the page's
+// records are found, kept and counted; with one the kept records are copied
+// out. A failed find keeps nothing.
+template <class T, class Find>
+int TwoStepQuery(int nPage, T* pBuffer, int* pCount, std::vector<T>* pKept, Find find)
 {
     return CallGuarded([&]() -> int {
         if (!pCount)
@@ -46,20 +45,41 @@ int CQEVTester::LoadBoxes(int nPage, uint32_t nType, QEVRect* pBuffer, int* pCou
         if (nCode != QEV_OK)
             return nCode;
         if (pBuffer) {
-            CopyOut(m_objectBoxes, pBuffer, pCount);
+            CopyOut(*pKept, pBuffer, pCount);
             return QEV_OK;
         }
-        m_objectBoxes.clear();
+        pKept->clear();
         *pCount = 0;
         CQEVPagePin pin(pStore, nPage);
-        CQEVPageModel* pModel = nullptr;
-        nCode = pStore->GetPageModel(nPage, &pModel);
-        if (nCode != QEV_OK)
+        try {
+            nCode = find(pStore, pKept);
+        } catch (const std::bad_alloc&) {
+            nCode = QEV_E_OUTOFMEMORY;
+        }
+        if (nCode != QEV_OK) {
+            pKept->clear();
             return nCode;
-        m_objectBoxes = pModel->CollectBoxes(nType);
-        *pCount = static_cast<int>(m_objectBoxes.size());
+        }
+        *pCount = static_cast<int>(pKept->size());
         return QEV_OK;
     });
+}
+
+}  // namespace
+
+// Each query runs through CallGuarded (base/Boundary.h): no exception leaves
+// the tester.
+
+int CQEVTester::LoadBoxes(int nPage, uint32_t nType, QEVRect* pBuffer, int* pCount)
+{
+    return TwoStepQuery(nPage, pBuffer, pCount, &m_objectBoxes,
+                        [&](CQEVPageStore* pStore, std::vector<QEVRect>* pKept) -> int {
+                            CQEVPageModel* pModel = nullptr;
+                            const int nCode = pStore->GetPageModel(nPage, &pModel);
+                            if (nCode == QEV_OK)
+                                *pKept = pModel->CollectBoxes(nType);
+                            return nCode;
+                        });
 }
 
 int CQEVTester::GetCharBoxes(int nPage, QEVRect* pBuffer, int* pCount)
@@ -124,38 +144,20 @@ int CQEVTester::GetPageRects(int nPage, QEVRect* pBuffer, int* pCount)
 
 int CQEVTester::GetTextlineBoxes(int nPage, QEVTextlineRecord* pBuffer, int* pCount)
 {
-    return CallGuarded([&]() -> int {
-        if (!pCount)
-            return QEV_E_INVALIDARG;
-        CQEVPageStore* pStore = nullptr;
-        int nCode = OpenStore(nPage, &pStore);
-        if (nCode != QEV_OK)
-            return nCode;
-        if (pBuffer) {
-            CopyOut(m_textlines, pBuffer, pCount);
-            return QEV_OK;
-        }
-        m_textlines.clear();
-        *pCount = 0;
-        CQEVPagePin pin(pStore, nPage);
-        CQEVPageModel* pModel = nullptr;
-        nCode = Prepare(pStore, nPage, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
-        try {
-            for (const QEVRect& box : pModel->CollectBoxes(CONTENT_TEXTLINE)) {
-                QEVTextlineRecord record;
-                record.box = box;
-                record.nWord = 0;
-                m_textlines.push_back(record);
-            }
-        } catch (const std::bad_alloc&) {
-            m_textlines.clear();
-            return QEV_E_OUTOFMEMORY;
-        }
-        *pCount = static_cast<int>(m_textlines.size());
-        return QEV_OK;
-    });
+    return TwoStepQuery(nPage, pBuffer, pCount, &m_textlines,
+                        [&](CQEVPageStore* pStore, std::vector<QEVTextlineRecord>* pKept) -> int {
+                            CQEVPageModel* pModel = nullptr;
+                            const int nCode = Prepare(pStore, nPage, &pModel);
+                            if (nCode != QEV_OK)
+                                return nCode;
+                            for (const QEVRect& box : pModel->CollectBoxes(CONTENT_TEXTLINE)) {
+                                QEVTextlineRecord record;
+                                record.box = box;
+                                record.nWord = 0;
+                                pKept->push_back(record);
+                            }
+                            return QEV_OK;
+                        });
 }
 
 int CQEVTester::AnalysePage(int nPage)

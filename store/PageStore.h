@@ -169,4 +169,27 @@ private:
     int m_nPage;
 };
 
+// A stage's own page: loaded as LoadPageModel loads it and, once loaded,
+// pinned for the guard's lifetime, since the stages load other pages (the
+// main fonts' samples, the contents' targets) while they work on it.
+class CQEVPinnedPage {
+public:
+    explicit CQEVPinnedPage(int nPage)
+        : m_nCode(LoadPageModel(nPage, &m_pModel)),
+          m_pin(m_nCode == QEV_OK ? CQEVPageStore::Current() : nullptr, nPage)
+    {
+    }
+    CQEVPinnedPage(const CQEVPinnedPage&) = delete;
+    CQEVPinnedPage& operator=(const CQEVPinnedPage&) = delete;
+
+    // The load code; the model is null unless it is 0.
+    int Code() const { return m_nCode; }
+    CQEVPageModel* Model() const { return m_pModel; }
+
+private:
+    CQEVPageModel* m_pModel = nullptr;
+    int m_nCode;
+    CQEVPagePin m_pin;
+};
+
 #endif

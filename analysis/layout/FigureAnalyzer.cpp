@@ -71,11 +71,10 @@ int CQEVFigureAnalyzer::AnalyzePage(int nPage)
 {
     int nCode = QEV_OK;
     try {
-        CQEVPageModel* pModel = nullptr;
-        nCode = LoadPageModel(nPage, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
-        CQEVPagePin pin(CQEVPageStore::Current(), nPage);
+        CQEVPinnedPage page(nPage);
+        if (page.Code() != QEV_OK)
+            return page.Code();
+        CQEVPageModel* pModel = page.Model();
         if (pModel->GetStatus() & PAGESTATUS_FIGURE)
             return QEV_OK;
         nCode = RunPrerequisites(nPage, pModel);

@@ -44,16 +44,14 @@ void CQEVReadingOrderAnalyzer::SetRegion(const QEVRect& region, int nReadDirecti
 int CQEVReadingOrderAnalyzer::AnalyzePage(int nPage)
 {
     try {
-        CQEVPageModel* pModel = nullptr;
-        int nCode = LoadPageModel(nPage, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
-        CQEVPageStore* pStore = CQEVPageStore::Current();
-        CQEVPagePin pin(pStore, nPage);
+        CQEVPinnedPage page(nPage);
+        if (page.Code() != QEV_OK)
+            return page.Code();
+        CQEVPageModel* pModel = page.Model();
         // With no other analysis switched on this is the only stage: it
         // leaves the page's text lines built, in their reading order.
         if (!(pModel->GetStatus() & PAGESTATUS_TEXTSTRUCTURE)) {
-            nCode = pStore->PreparePage(nPage);
+            const int nCode = CQEVPageStore::Current()->PreparePage(nPage);
             if (nCode != QEV_OK)
                 return nCode;
         }

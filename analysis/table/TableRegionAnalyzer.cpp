@@ -147,15 +147,11 @@ int CQEVTableRegionAnalyzer::AnalyzePage(int nPage)
 {
     m_tableBoxes.clear();
     try {
-        CQEVPageModel* pModel = nullptr;
-        int nCode = LoadPageModel(nPage, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
-        CQEVPageStore* pStore = CQEVPageStore::Current();
-        pStore->GetPage(nPage, &m_pPage);   // the path analyzer's handle on the page
-        // The other analyses load other pages; this one stays.
-        CQEVPagePin pin(pStore, nPage);
-        nCode = AnalyzeLoadedPage(pModel, nPage);
+        CQEVPinnedPage page(nPage);
+        if (page.Code() != QEV_OK)
+            return page.Code();
+        CQEVPageStore::Current()->GetPage(nPage, &m_pPage);   // the path analyzer's handle on the page
+        const int nCode = AnalyzeLoadedPage(page.Model(), nPage);
         m_pModel = nullptr;
         return nCode;
     } catch (const std::bad_alloc&) {

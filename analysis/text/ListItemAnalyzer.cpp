@@ -42,18 +42,17 @@ CQEVListItemAnalyzer::~CQEVListItemAnalyzer() {}
 int CQEVListItemAnalyzer::AnalyzePage(int nPage)
 {
     try {
-        CQEVPageModel* pModel = nullptr;
-        int nCode = LoadPageModel(nPage, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
-        CQEVPageStore* pStore = CQEVPageStore::Current();
-        CQEVPagePin pin(pStore, nPage);
+        CQEVPinnedPage page(nPage);
+        if (page.Code() != QEV_OK)
+            return page.Code();
+        CQEVPageModel* pModel = page.Model();
         if (pModel->GetStatus() & PAGESTATUS_LISTITEM)
             return QEV_OK;
         if (!(pModel->GetStatus() & PAGESTATUS_DECORATION) && m_pDeco)
             m_pDeco->AnalyzePage(nPage);  // without a Body the page fails below
+        int nCode = QEV_OK;
         if (!(pModel->GetStatus() & PAGESTATUS_TEXTSTRUCTURE)) {
-            nCode = pStore->PreparePage(nPage);
+            nCode = CQEVPageStore::Current()->PreparePage(nPage);
             if (nCode != QEV_OK)
                 return nCode;
         }

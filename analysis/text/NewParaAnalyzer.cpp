@@ -40,12 +40,10 @@ int CQEVNewParaAnalyzer::AnalyzePage(int nPage)
     if (nCode != QEV_OK)
         return nCode;
     try {
-        CQEVPageModel* pModel = nullptr;
-        nCode = LoadPageModel(nPage, &pModel);
-        if (nCode != QEV_OK)
-            return nCode;
-        CQEVPageStore* pStore = CQEVPageStore::Current();
-        CQEVPagePin pin(pStore, nPage);
+        CQEVPinnedPage page(nPage);
+        if (page.Code() != QEV_OK)
+            return page.Code();
+        CQEVPageModel* pModel = page.Model();
         if (pModel->GetStatus() & PAGESTATUS_PARAGRAPH)
             return QEV_OK;
         g_nParaOrientation = pModel->GetReadDirection();
@@ -70,7 +68,7 @@ int CQEVNewParaAnalyzer::AnalyzePage(int nPage)
                 return nCode;
         }
         if (!(pModel->GetStatus() & PAGESTATUS_TEXTSTRUCTURE)) {
-            nCode = pStore->PreparePage(nPage);
+            nCode = CQEVPageStore::Current()->PreparePage(nPage);
             if (nCode != QEV_OK)
                 return nCode;
         }
