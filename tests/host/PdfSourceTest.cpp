@@ -283,6 +283,61 @@ TEST(PdfSource, LigatureSplitsItsBoxAndUnmappedCodeIsKept)
     EXPECT_NEAR(87.0, d.texts[4].BBox.right, 1e-6);
 }
 
+// A subclass sees every glyph record once, as its page is read, with the
+// fill colour of its glyph in RGB whatever space the page set it in.
+class CPaintRecorder : public CPdfDocumentSource {
+public:
+    struct Seen {
+        int nPage, nObj, nOffset;
+        uint16_t nCode;
+        double r, g, b;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    void OnGlyph(int nPage, const PhyText& glyph, const PdfGlyphPaint& paint) override
+    {
+        seen.push_back({nPage, glyph.ObjIndex, glyph.Offset, glyph.wcUnicode, paint.dFill[0], paint.dFill[1],
+                        paint.dFill[2]});
+    }
+};
+
+TEST(PdfSource, GlyphsAreToldWithTheirFillColour)
+{
+    CTempFolder folder;
+    const std::string strPath = folder.File("paint.pdf");
+    ASSERT_TRUE(WriteFileBytes(strPath, OnePagePdf("BT /F1 10 Tf 72 700 Td (A) Tj 0 0 0.004 rg (B) Tj "
+                                                   "0 0.004 0 rg <01> Tj 0.5 g (Z) Tj ET "
+                                                   "BT 1 0 0 rg /F1 10 Tf 72 680 Td (A) Tj ET",
+                                                   FontResources())));
+    CPaintRecorder source;
+    ASSERT_EQ(CPdfDocumentSource::OPEN_OK, source.Open(strPath, nullptr));
+    Dump(source, 1);
+    Dump(source, 1);    // handed out again: not read again
+    struct Want {
+        int nObj, nOffset;
+        char c;
+        double r, g, b;
+    };
+    // The ligature's three records share its glyph's offset and paint.
+    const Want kWant[] = {{0, 0, 'A', 0, 0, 0},     {0, 1, 'B', 0, 0, 0.004}, {0, 2, 'f', 0, 0.004, 0},
+                          {0, 2, 'f', 0, 0.004, 0}, {0, 2, 'i', 0, 0.004, 0}, {0, 3, 90, 0.5, 0.5, 0.5},
+                          {1, 0, 'A', 1, 0, 0}};
+    ASSERT_EQ(sizeof kWant / sizeof kWant[0], source.seen.size());
+    for (size_t k = 0; k < source.seen.size(); ++k) {
+        SCOPED_TRACE(k);
+        const CPaintRecorder::Seen& s = source.seen[k];
+        EXPECT_EQ(1, s.nPage);
+        EXPECT_EQ(kWant[k].nObj, s.nObj);
+        EXPECT_EQ(kWant[k].nOffset, s.nOffset);
+        EXPECT_EQ(kWant[k].c, s.nCode);
+        // poppler keeps colour components in 16-bit fixed point.
+        EXPECT_NEAR(kWant[k].r, s.r, 1e-4);
+        EXPECT_NEAR(kWant[k].g, s.g, 1e-4);
+        EXPECT_NEAR(kWant[k].b, s.b, 1e-4);
+    }
+}
+
 TEST(PdfSource, HorizontalScalingWidensTheSecondSize)
 {
     FixtureDoc doc(OnePagePdf("BT /F1 10 Tf 50 Tz 72 700 Td (A) Tj ET", FontResources()));

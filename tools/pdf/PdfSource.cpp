@@ -20,7 +20,8 @@
 // records split the glyph's box along its advance in equal parts. A glyph
 // without Unicode text gives its raw character code as its one unit, which is
 // what the glyph-name mapper looks up together with the font name. A glyph
-// whose box lies wholly outside the crop box gives no record.
+// whose box lies wholly outside the crop box gives no record. Each record
+// goes to OnGlyph with its glyph's fill colour as the page is read.
 //
 // Paths. Each drawing operation of a painted path is a record of its own:
 // its box is the extent of what it draws (a move takes the box of the piece
@@ -43,6 +44,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <new>
 #include <set>
@@ -209,10 +211,12 @@ typedef std::tuple<int, int, std::string> FontKey;
 // ---------------------------------------------------------------------------
 // The recording output device
 // ---------------------------------------------------------------------------
+typedef std::function<void(const PhyText&, const PdfGlyphPaint&)> GlyphObserver;
+
 class CRecordingOutputDev : public OutputDev {
 public:
-    CRecordingOutputDev(CPageRecords* pRecords, std::map<FontKey, int>* pFontIds)
-        : m_pRecords(pRecords), m_pFontIds(pFontIds)
+    CRecordingOutputDev(CPageRecords* pRecords, std::map<FontKey, int>* pFontIds, GlyphObserver observer)
+        : m_pRecords(pRecords), m_pFontIds(pFontIds), m_observer(std::move(observer))
     {
     }
 
@@ -318,6 +322,7 @@ private:
 
     CPageRecords* m_pRecords;
     std::map<FontKey, int>* m_pFontIds;
+    GlyphObserver m_observer;           // told of every glyph record with its paint
     std::set<int> m_pageFonts;          // ids of the fonts listed for this page
     double m_dPageWidth = 0.0;          // the crop box as shown, in points
     double m_dPageHeight = 0.0;
@@ -412,6 +417,9 @@ void CRecordingOutputDev::drawChar(GfxState* pState, double x, double y, double 
         units.push_back(static_cast<wchar_t>(nCode > 0 && nCode <= 0xFFFF ? nCode : 0xFFFD));
 
     const QEVRect clip = ClipRect(pState);
+    GfxRGB fill;
+    pState->getFillRGB(&fill);
+    const PdfGlyphPaint paint = {{colToDbl(fill.r), colToDbl(fill.g), colToDbl(fill.b)}};
     const double dFontSize = pState->getTransformedFontSize();
     const double dFontSize2 = bVertical ? std::hypot(m21, m22) : std::hypot(m11, m12) * dScale;
     const size_t n = units.size();
@@ -449,6 +457,7 @@ void CRecordingOutputDev::drawChar(GfxState* pState, double x, double y, double 
         t.FontSize = dFontSize;
         t.FontSize2 = dFontSize2;
         m_pRecords->texts.push_back(t);
+        m_observer(t, paint);
     }
     ++m_nGlyph;
 }
@@ -864,7 +873,10 @@ int CPdfDocumentSource::GetPageObjects(int nPage, QEVFontList** ppFonts, QEVText
         if (!m_pImpl->pPage || m_pImpl->nPage != nPage) {
             m_pImpl->pPage.reset();
             std::unique_ptr<CPageRecords> pRecords(new CPageRecords());
-            CRecordingOutputDev dev(pRecords.get(), &m_pImpl->fontIds);
+            CRecordingOutputDev dev(pRecords.get(), &m_pImpl->fontIds,
+                                    [this, nPage](const PhyText& glyph, const PdfGlyphPaint& paint) {
+                                        OnGlyph(nPage, glyph, paint);
+                                    });
             m_pImpl->pDoc->displayPage(&dev, nPage, 72.0, 72.0, 0, false, true, false);
             pRecords->LinkAll();
             m_pImpl->pPage = std::move(pRecords);
@@ -889,6 +901,8 @@ void CPdfDocumentSource::ReleasePageObjects()
     // when it loads it, and the second time costs nothing. It goes when
     // another page is asked for or the source is destroyed.
 }
+
+void CPdfDocumentSource::OnGlyph(int, const PhyText&, const PdfGlyphPaint&) {}
 
 double CPdfDocumentSource::GetSeconds() const
 {

@@ -22,6 +22,12 @@ struct PdfOutlineItem {
     int nPage;              // 1-based; 0 when the destination names no page of the document
 };
 
+// How a glyph was painted: its fill colour as red, green and blue, each 0
+// to 1, whatever colour space the page set it in.
+struct PdfGlyphPaint {
+    double dFill[3];
+};
+
 class CPdfDocumentSource : public IQEVDocumentSource {
 public:
     // Why a file could not be opened.
@@ -61,6 +67,14 @@ public:
     // (a language pack, a CMap: the data of the poppler-data package), each
     // message once, in the order first met.
     const std::vector<std::string>& GetMissingData() const;
+
+protected:
+    // Called for every glyph record as a page is read from the file, with
+    // the paint of its glyph; the records of one glyph (a ligature's
+    // letters) share it. A page that is handed out again is not read again,
+    // so a subclass keeps what it wants to remember, keyed by page,
+    // ObjIndex and Offset. The default does nothing.
+    virtual void OnGlyph(int nPage, const PhyText& glyph, const PdfGlyphPaint& paint);
 
 private:
     struct Impl;
