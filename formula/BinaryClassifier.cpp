@@ -41,6 +41,15 @@ bool ReadFeatureRanges(const std::string& strPath, FeatureRanges* pRanges)
     return true;
 }
 
+double ScaleFeature(const FeatureRanges& ranges, size_t k, double x)
+{
+    const double dMin = ranges.vMin[k];
+    const double dMax = ranges.vMax[k];
+    if (!(std::fabs(dMax - dMin) >= 1e-6))
+        return x;
+    return (ranges.dUpper - ranges.dLower) * (x - dMin) / (dMax - dMin) + ranges.dLower;
+}
+
 CQEVSvmBinaryClassifier::CQEVSvmBinaryClassifier(std::unique_ptr<IQEVBinaryCassifier> pInner,
                                                  const std::string& strModelPath,
                                                  const std::string& strRangePath)
@@ -92,14 +101,9 @@ int32_t CQEVSvmBinaryClassifier::Classify(const CQEVFeatures* pFeatures)
         return -1;
 
     std::vector<svm_node> nodes(x.size() + 1);
-    const double dSpan = m_ranges.dUpper - m_ranges.dLower;
     for (size_t k = 0; k < x.size(); ++k) {
-        const double dMin = m_ranges.vMin[k];
-        const double dMax = m_ranges.vMax[k];
         nodes[k].index = static_cast<int>(k + 1);
-        nodes[k].value = std::fabs(dMax - dMin) >= 1e-6
-                             ? dSpan * (x[k] - dMin) / (dMax - dMin) + m_ranges.dLower
-                             : x[k];
+        nodes[k].value = ScaleFeature(m_ranges, k, x[k]);
     }
     nodes[x.size()].index = -1;
     nodes[x.size()].value = 0.0;

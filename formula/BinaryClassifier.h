@@ -69,6 +69,11 @@ struct FeatureRanges {
 // out).
 bool ReadFeatureRanges(const std::string& strPath, FeatureRanges* pRanges);
 
+// The value the model is given for feature k (0-based, below the number of
+// ranges): x on the scale of the k-th range, x itself where that range is
+// narrower than 1e-6. Training scales its samples with this too.
+double ScaleFeature(const FeatureRanges& ranges, size_t k, double x);
+
 class CQEVSvmBinaryClassifier : public CQEVBinaryClassifier {
 public:
     // Loads the model and its ranges; paths are narrow UTF-8.
