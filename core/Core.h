@@ -106,6 +106,9 @@ public:
     // analyzers made on the core's own. Initialize keeps what the slots
     // hold; Close deletes it with the others.
     CQEVAnalyzers& AnalyzersForTests() { return m_analyzers; }
+    // For the formula training tool, which samples pages through the
+    // detector itself: null unless formula detection is switched on.
+    CQEVFormulaDetector* GetFormulaDetector() { return m_analyzers.pFormulaDetector.get(); }
 
 private:
     // The pipeline (Pipeline.cpp).

@@ -81,6 +81,17 @@ bool CompareRectCentreX(const QEVRect& a, const QEVRect& b)
     return a.left + a.right < b.left + b.right;
 }
 
+std::vector<FormulaSampleChar> SampleChars(const std::vector<PageObj>& chars)
+{
+    std::vector<FormulaSampleChar> keys;
+    keys.reserve(chars.size());
+    for (const PageObj& c : chars) {
+        const CQEVPageChar* pChar = static_cast<const CQEVPageChar*>(c.pContent);
+        keys.push_back(FormulaSampleChar{pChar->GetID(), pChar->GetOffset()});
+    }
+    return keys;
+}
+
 }  // namespace
 
 CQEVFormulaDetector::CQEVFormulaDetector()
@@ -462,5 +473,46 @@ void CQEVFormulaDetector::ExtractEmbeddedWordBoxes(const std::vector<FormulaLine
             if (w.nMark == FORMULAWORD_MERGED)
                 m_embeddedBoxes.push_back(w.box);
         }
+    }
+}
+
+int CQEVFormulaDetector::CollectTrainingSamples(int nPage, std::vector<FormulaLineSample>* pLines,
+                                                std::vector<FormulaWordSample>* pWords)
+{
+    pLines->clear();
+    pWords->clear();
+    CQEVPageStore* pStore = CQEVPageStore::Current();
+    if (!pStore)
+        return QEV_E_FAIL;
+    CQEVPagePin pin(pStore, nPage);
+    try {
+        int nCode = BindPage(nPage);
+        std::vector<FormulaLineRecord> records;
+        if (nCode == QEV_OK)
+            nCode = MeasureLines(&records);
+        if (nCode != QEV_OK)
+            return nCode;
+        for (FormulaLineRecord& r : records) {
+            if (r.nState != FORMULALINE_CANDIDATE)
+                continue;
+            const size_t nLine = pLines->size();
+            pLines->push_back(FormulaLineSample{r.box, r.pFeatures->GetVector(), SampleChars(r.chars)});
+            std::vector<FormulaLineRecord> groups;
+            groups.push_back(std::move(r));
+            SeparateLineGroups(&groups);
+            SplitLineWords(&groups);
+            for (const FormulaLineRecord& g : groups) {
+                for (const FormulaWordRecord& w : g.words) {
+                    if (w.chars.size() >= 2)
+                        pWords->push_back(FormulaWordSample{nLine, w.box, w.pFeatures->GetVector(),
+                                                            SampleChars(w.chars), IsFormulaWordByRule(w)});
+                }
+            }
+        }
+        return QEV_OK;
+    } catch (const std::bad_alloc&) {
+        pLines->clear();
+        pWords->clear();
+        return QEV_E_OUTOFMEMORY;
     }
 }

@@ -30,6 +30,25 @@ class CQEVTypePageAnalyzer;
 class CQEVDecoAnalyzer;
 class CQEVProxyPage;
 
+// What the training of the models reads of a page: the samples of the
+// training tool's entry below.
+struct FormulaSampleChar {
+    int nObjIndex;              // the char's source record
+    int nOffset;
+};
+struct FormulaLineSample {
+    QEVRect box;
+    std::vector<double> features;           // the 13 line features
+    std::vector<FormulaSampleChar> chars;
+};
+struct FormulaWordSample {
+    size_t nLine;                           // the line sample it is cut from
+    QEVRect box;
+    std::vector<double> features;           // the 12 word features
+    std::vector<FormulaSampleChar> chars;
+    bool bByRule;                           // what IsFormulaWordByRule says
+};
+
 class CQEVFormulaDetector {
 public:
     // The model folder is the library's own (empty when the library is not
@@ -169,6 +188,15 @@ public:
     void ExtractLineSamples(const std::vector<FormulaLineRecord>& records);
     // The boxes of the candidates' embedded formulas.
     void ExtractEmbeddedWordBoxes(const std::vector<FormulaLineRecord>& records);
+
+    // ---- Training --------------------------------------------------------
+    // For the training tool: each candidate record of the page as detection
+    // measures it, and the words of two or more chars that the word stage
+    // would cut it into were it not taken as an isolated formula (its line
+    // groups separated first, as detection does). Classifies and commits
+    // nothing and needs no model; runs again on every call.
+    int CollectTrainingSamples(int nPage, std::vector<FormulaLineSample>* pLines,
+                               std::vector<FormulaWordSample>* pWords);
 
 private:
     // Steps shared by both operations: binds the page and brings it to the

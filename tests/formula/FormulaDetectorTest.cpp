@@ -254,6 +254,77 @@ TEST_F(FormulaDetectorTest, LinesSharingAnEmbeddedFormulaBecomeOneLine)
     EXPECT_EQ(Body(), L"body[line[em[nS=\u2211ak=1]\u8BBE\u4E3A\u548C]line[x\u4E3A\u548C]]");
 }
 
+// The training entry measures the candidates as detection does and cuts
+// them into the words detection would cut, line group by line group,
+// without a model and without changing the page.
+TEST_F(FormulaDetectorTest, TrainingSamplesAreTheCandidatesAndTheirWords)
+{
+    // The five lines chain into one record, as above; then a plain line and
+    // a second candidate. Each line is a text object of the source.
+    const wchar_t* const kTexts[] = {L"\u8BBEx=1\u4E3A\u6B63", L"\u53F3\u8FB9\u7684\u5B57",
+                                     L"\u5176y=2\u4E3A\u6574", L"\u5DE6\u8FB9\u7684\u5B57",
+                                     L"\u4EE4z=3\u4E3A\u6570", L"Plain", L"sin(ab)+c"};
+    const double kLefts[] = {72, 320, 72, 320, 72, 72, 72};
+    const double kBottoms[] = {700, 693, 686, 679, 672, 640, 620};
+    CPageFixture page;
+    for (int k = 0; k < 7; ++k) {
+        std::vector<FakeGlyph> glyphs = Row(kTexts[k], kLefts[k], kBottoms[k]);
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            glyphs[i].objIndex = k;
+            glyphs[i].offset = static_cast<int>(i);
+        }
+        page.Line(glyphs);
+    }
+    OpenPage(page);
+    m_detector.SetModelFolder("");
+    const std::wstring before = Body();
+    ASSERT_EQ(m_detector.CollectFeatureSamples(1), QEV_OK);
+
+    std::vector<FormulaLineSample> lines;
+    std::vector<FormulaWordSample> words;
+    ASSERT_EQ(m_detector.CollectTrainingSamples(1, &lines, &words), QEV_OK);
+    EXPECT_EQ(Body(), before);
+    EXPECT_FALSE(Model(1)->GetStatus() & PAGESTATUS_FORMULA);
+
+    // The candidates with the features the samples query gives, and their
+    // chars by source key, text line by text line.
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(m_detector.GetLineBoxes().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(DescribeRect(lines[i].box), DescribeRect(m_detector.GetLineBoxes()[i]));
+        EXPECT_EQ(lines[i].features, m_detector.GetLineFeatures()[i]);
+    }
+    ASSERT_EQ(lines[0].chars.size(), 26u);
+    ASSERT_EQ(lines[1].chars.size(), 9u);
+    std::vector<std::pair<int, int> > keys;
+    for (const FormulaSampleChar& c : lines[1].chars)
+        keys.emplace_back(c.nObjIndex, c.nOffset);
+    EXPECT_EQ(keys, (std::vector<std::pair<int, int> >{{6, 0}, {6, 1}, {6, 2}, {6, 3}, {6, 4}, {6, 5}, {6, 6},
+                                                        {6, 7}, {6, 8}}));
+
+    // Words of two chars or more only (the one-char words, each CJK char
+    // here, are scored by rule), each line group's words apart, with what
+    // the word rule says.
+    struct Want {
+        size_t nLine;
+        int nObjIndex;
+        size_t nChars;
+        bool bByRule;
+    };
+    const Want kWant[] = {{0, 0, 3, true}, {0, 2, 3, true}, {0, 4, 3, true},
+                          {1, 6, 3, true}, {1, 6, 4, false}, {1, 6, 2, true}};
+    ASSERT_EQ(words.size(), sizeof kWant / sizeof kWant[0]);
+    for (size_t i = 0; i < words.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(words[i].nLine, kWant[i].nLine);
+        ASSERT_EQ(words[i].chars.size(), kWant[i].nChars);
+        for (const FormulaSampleChar& c : words[i].chars)
+            EXPECT_EQ(c.nObjIndex, kWant[i].nObjIndex);
+        EXPECT_EQ(words[i].features.size(), 12u);
+        EXPECT_EQ(words[i].bByRule, kWant[i].bByRule);
+    }
+}
+
 TEST_F(FormulaDetectorTest, PagesWithoutBodyTextSucceedWithoutFormulas)
 {
     CPageFixture blank;
