@@ -9,12 +9,14 @@ set -eu
 # and CID tables (poppler-data: without it, CJK fonts that are not embedded
 # give wrong codes and boxes, and the kob tool says so); jq for the JSON the
 # tool writes; locales, from whose sources the decimal-comma locale below is
-# generated.
+# generated; pdflatex, with which the formula training tools' test typesets
+# two small documents of their corpus (the training itself, which needs
+# more fonts, is not run here: tools/formula-train/README.md).
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
 libbenchmark-dev clang libclang-rt-14-dev libxml2-utils jq locales \
 libboost-regex-dev libtinyxml-dev libsvm-dev libcgal-dev \
 default-jdk-headless libpdfbox-java libcommons-logging-java \
-libpoppler-private-dev poppler-utils poppler-data groff"
+libpoppler-private-dev poppler-utils poppler-data groff texlive-latex-base"
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
