@@ -283,7 +283,7 @@ TEST(KobTool, WritesWellFormedExports)
 
 // --mathml switches on the analyses that find and write formulas, and
 // writes nothing else unless asked; every file it counts is there and
-// well-formed.
+// well-formed, one per formula found.
 TEST(KobTool, MathMLExportsTheFormulasOnly)
 {
     CTempFolder folder;
@@ -318,7 +318,13 @@ TEST(KobTool, MathMLExportsTheFormulasOnly)
         }
     }
     closedir(pDir);
-    EXPECT_NE(std::string::npos, r.strOut.find("\n" + std::to_string(nFiles) + " export")) << r.strOut;
+    // With the trained models beside the library, page 2's two display
+    // equations that stand alone in their column are formulas; the first
+    // is l = p - s.
+    EXPECT_EQ(2, nFiles) << r.strOut;
+    const std::string strFirst = ReadFileBytes(folder.File("p2-f1.mml"));
+    EXPECT_NE(std::string::npos, strFirst.find("<mi>l</mi>\n        <mo>=</mo>\n        <mi>p</mi>")) << strFirst;
+    EXPECT_NE(std::string::npos, r.strOut.find("\n" + std::to_string(nFiles) + " exports written to ")) << r.strOut;
 }
 
 // The document-wide results go beside the exports as JSON that a real
@@ -406,20 +412,22 @@ TEST(KobTool, MathMLReadsTheGlyphNamesFirst)
     EXPECT_NE(std::string::npos, r.strOut.find(" exports written to ")) << r.strOut;
 }
 
-// With formula detection, each page's row counts its formulas and --blocks
-// lists them. No line model lies beside the library in the build, so no
-// line is taken as a formula of its own; the word rule finds the sample's
-// equations inside their lines (with the whole line where its text runs
-// from one punctuation mark to the next).
+// With formula detection and the trained models beside the library, the
+// sample's two display equations of page 2 that stand in their column
+// alone become formula nodes: the page's row counts them and --blocks lists
+// them, with the embedded formulas below their lines. (The quadratic at
+// the top of the right column shares its height with left-column text, so
+// it is one record with it and is found only as an embedded formula.)
 TEST(KobTool, BlocksListTheFormulas)
 {
     const ToolResult r = RunTool({"analyze", kSample, "--pages", "2", "--switches", "formula", "--blocks"});
     EXPECT_EQ(0, r.nExit) << r.strErr;
     EXPECT_NE(std::string::npos, r.strOut.find(" paragraphs formulas embedded  body")) << r.strOut;
-    EXPECT_NE(std::string::npos, r.strOut.find("           0        0        4    63     1")) << r.strOut;
-    for (const char* szFormula : {u8"l=p\u2212s\n", u8"L=ni=1\u03A3wi\u2248nw.\n"})
+    EXPECT_NE(std::string::npos, r.strOut.find("           0        2 ")) << r.strOut;
+    for (const char* szFormula : {u8"      formula            155.2,208.9,190.2,195.9         l=p\u2212s\n",
+                                  u8"      formula            140.9,172.0,205.3,146.6         L=ni=1\u03A3wi\u2248nw.\n",
+                                  u8"        embedded         363.7,755.1,442.0,734.2         x=\u2212b\u00B1\u221A"})
         EXPECT_NE(std::string::npos, r.strOut.find(szFormula)) << szFormula << "\n" << r.strOut;
-    EXPECT_NE(std::string::npos, r.strOut.find("\n        embedded         155.2,208.9,190.2,195.9")) << r.strOut;
 }
 
 // Text that poppler cannot map without its data files is wrong, and only
