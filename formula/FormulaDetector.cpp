@@ -175,7 +175,8 @@ int CQEVFormulaDetector::DetectFormulas(int nPage)
     return QEV_OK;
 }
 
-int CQEVFormulaDetector::CollectFeatureSamples(int nPage)
+template <class Use>
+int CQEVFormulaDetector::WithMeasuredLines(int nPage, Use use)
 {
     CQEVPageStore* pStore = CQEVPageStore::Current();
     if (!pStore)
@@ -186,14 +187,20 @@ int CQEVFormulaDetector::CollectFeatureSamples(int nPage)
         std::vector<FormulaLineRecord> records;
         if (nCode == QEV_OK)
             nCode = MeasureLines(&records);
-        if (nCode != QEV_OK)
-            return nCode;
-        ExtractLineSamples(records);
-        ExtractEmbeddedWordBoxes(records);
-        return QEV_OK;
+        if (nCode == QEV_OK)
+            use(records);
+        return nCode;
     } catch (const std::bad_alloc&) {
         return QEV_E_OUTOFMEMORY;
     }
+}
+
+int CQEVFormulaDetector::CollectFeatureSamples(int nPage)
+{
+    return WithMeasuredLines(nPage, [this](std::vector<FormulaLineRecord>& records) {
+        ExtractLineSamples(records);
+        ExtractEmbeddedWordBoxes(records);
+    });
 }
 
 int CQEVFormulaDetector::BindPage(int nPage)
@@ -481,17 +488,7 @@ int CQEVFormulaDetector::CollectTrainingSamples(int nPage, std::vector<FormulaLi
 {
     pLines->clear();
     pWords->clear();
-    CQEVPageStore* pStore = CQEVPageStore::Current();
-    if (!pStore)
-        return QEV_E_FAIL;
-    CQEVPagePin pin(pStore, nPage);
-    try {
-        int nCode = BindPage(nPage);
-        std::vector<FormulaLineRecord> records;
-        if (nCode == QEV_OK)
-            nCode = MeasureLines(&records);
-        if (nCode != QEV_OK)
-            return nCode;
+    const int nCode = WithMeasuredLines(nPage, [&](std::vector<FormulaLineRecord>& records) {
         for (FormulaLineRecord& r : records) {
             if (r.nState != FORMULALINE_CANDIDATE)
                 continue;
@@ -509,10 +506,10 @@ int CQEVFormulaDetector::CollectTrainingSamples(int nPage, std::vector<FormulaLi
                 }
             }
         }
-        return QEV_OK;
-    } catch (const std::bad_alloc&) {
+    });
+    if (nCode != QEV_OK) {
         pLines->clear();
         pWords->clear();
-        return QEV_E_OUTOFMEMORY;
     }
+    return nCode;
 }

@@ -206,6 +206,10 @@ private:
     // The records of the bound page with their features: line records,
     // line rules, features.
     int MeasureLines(std::vector<FormulaLineRecord>* pRecords);
+    // Pins the page, binds it, measures its records and hands them to use;
+    // the code of the first step that fails, the records then unused.
+    template <class Use>
+    int WithMeasuredLines(int nPage, Use use);
     // Rebuilds the record's lines that hold its embedded formulas.
     int RebuildEmbeddedLines(const FormulaLineRecord& record);
     double MainFontSize() const;

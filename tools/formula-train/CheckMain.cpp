@@ -21,9 +21,12 @@
 #include "ColourLabels.h"
 #include "SampleFile.h"
 #include "kob.h"
+#include "kob/NodeChildren.h"
 #include "kob/Options.h"
 
 namespace {
+
+using kobhost::ForEachChild;
 
 typedef std::pair<int, int> CharKey;    // ObjIndex, Offset
 
@@ -38,21 +41,6 @@ struct Counts {
         nRight += o.nRight;
     }
 };
-
-// Calls visit(child) for each child of the node, in order.
-template <class Visit>
-void ForEachChild(IQEVPageNode* pNode, Visit visit)
-{
-    IQEVPageNodeIterator* pChildren = nullptr;
-    if (pNode->GetChildren(&pChildren) != QEV_OK || !pChildren)
-        return;
-    while (pChildren->HasNext()) {
-        IQEVPageNode* pChild = nullptr;
-        if (pChildren->Next(&pChild) != QEV_OK || !pChild)
-            return;
-        visit(pChild);
-    }
-}
 
 void CollectChars(IQEVPageNode* pNode, std::vector<CharKey>* pChars)
 {

@@ -29,11 +29,13 @@ bool AllFinite(const std::vector<double>& x)
 
 void Quiet(const char*) {}
 
-bool WriteAll(int fd, const void* pData, size_t nBytes)
+// Moves all nBytes through read or write, across short transfers and
+// interrupted calls.
+template <class Transfer, class Byte>
+bool TransferAll(Transfer transfer, int fd, Byte* p, size_t nBytes)
 {
-    const char* p = static_cast<const char*>(pData);
     while (nBytes > 0) {
-        const ssize_t n = write(fd, p, nBytes);
+        const ssize_t n = transfer(fd, p, nBytes);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -44,19 +46,14 @@ bool WriteAll(int fd, const void* pData, size_t nBytes)
     return true;
 }
 
+bool WriteAll(int fd, const void* pData, size_t nBytes)
+{
+    return TransferAll(write, fd, static_cast<const char*>(pData), nBytes);
+}
+
 bool ReadAll(int fd, void* pData, size_t nBytes)
 {
-    char* p = static_cast<char*>(pData);
-    while (nBytes > 0) {
-        const ssize_t n = read(fd, p, nBytes);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        nBytes -= static_cast<size_t>(n);
-    }
-    return true;
+    return TransferAll(read, fd, static_cast<char*>(pData), nBytes);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "NodeChildren.h"
 #include "ProgressBar.h"
 #include "StructureOutput.h"
 #include "common/Utf16.h"
@@ -115,22 +116,6 @@ struct SplitCounts {
     int nPathLines = -1;
     int nPathCurves = -1;
 };
-
-// Calls visit(child) for each child of the node, in order, as long as the
-// children can be read.
-template <class Visit>
-void ForEachChild(IQEVPageNode* pNode, Visit visit)
-{
-    IQEVPageNodeIterator* pChildren = nullptr;
-    if (pNode->GetChildren(&pChildren) != QEV_OK || !pChildren)
-        return;
-    while (pChildren->HasNext()) {
-        IQEVPageNode* pChild = nullptr;
-        if (pChildren->Next(&pChild) != QEV_OK || !pChild)
-            return;
-        visit(pChild);
-    }
-}
 
 // Counts the lines, path lines and path curves below a node.
 void CountBelow(IQEVPageNode* pNode, int* pLines, SplitCounts* pCounts)
