@@ -6,9 +6,11 @@ inline and display formulas and lines that look like formulas but are not
 Every display formula is set in the colour rgb(0, 0, 0.004) and every inline
 formula in rgb(0, 0.004, 0): black to the eye, and the truth the training
 tools read back from each glyph's fill colour. The documents vary in size
-(10, 11, 12 pt), columns (one or two) and faces (Computer Modern, Times,
-Palatino). pdfTeX draws no glyph for a word space, so neither does any
-page of the corpus.
+(10, 11, 12 pt), columns (one or two), faces (Computer Modern, Times,
+Palatino) and in whether word spaces are drawn as glyphs: pdfTeX draws
+none, many other producers draw them in the text font. A spaced document
+asks pdfTeX for its fake spaces and for uncompressed output, and
+draw-spaces.py then draws those spaces in the text font.
 
     make-corpus.py [--out DIR]
 
@@ -393,7 +395,7 @@ PREAMBLE_COLOURS = r"""\usepackage{color}
 FACES = {"cm": "", "times": r"\usepackage{mathptmx}" + "\n", "palatino": r"\usepackage{mathpazo}" + "\n"}
 
 
-def document(rnd, size, columns, face, sections, small=False):
+def document(rnd, size, columns, face, spaces, sections, small=False):
     w = Writer(rnd, columns == 2)
     options = ["%dpt" % size, "a4paper" if rnd.random() < 0.5 else "letterpaper"]
     if columns == 2:
@@ -402,8 +404,12 @@ def document(rnd, size, columns, face, sections, small=False):
     out = [r"\documentclass[%s]{article}" % ",".join(options),
            r"\usepackage{amsmath,amssymb}",
            r"\usepackage[margin=%s]{geometry}" % margin,
-           FACES[face] + PREAMBLE_COLOURS,
-           r"\begin{document}"]
+           FACES[face] + PREAMBLE_COLOURS]
+    if spaces:
+        # Word spaces drawn as glyphs, as many PDF producers draw them
+        # (draw-spaces.py moves them into the text font).
+        out.append(r"\pdfinterwordspaceon\pdfcompresslevel=0 \pdfobjcompresslevel=0")
+    out.append(r"\begin{document}")
     title = " ".join(w.words(rnd.randint(3, 7))).capitalize()
     author = " and ".join("%s. %s" % (rnd.choice("ABCDEFGHJKLMNPRST"), rnd.choice(SURNAMES))
                           for _ in range(rnd.randint(1, 3)))
@@ -449,13 +455,15 @@ def main():
         size = rnd.choice([10, 11, 12])
         columns = rnd.choice([1, 1, 2])
         face = rnd.choice(["cm", "times", "palatino"])
-        text = document(rnd, size, columns, face, rnd.randint(2, 5))
+        spaces = rnd.random() < 0.35
+        text = document(rnd, size, columns, face, spaces, rnd.randint(2, 5))
         with open(os.path.join(args.out, "doc-%03d.tex" % k), "w", encoding="ascii") as f:
             f.write(text)
     # The smoke run's two documents: Computer Modern only, which the
     # texlive-latex-base package alone typesets.
-    for name, size in (("smoke-a", 10), ("smoke-b", 11)):
-        text = document(random.Random("%d-%s" % (SEED, name)), size, 1, "cm", 2, small=True)
+    # The smoke run typesets these two alone, without draw-spaces.py.
+    for name, size, spaces in (("smoke-a", 10, False), ("smoke-b", 11, False)):
+        text = document(random.Random("%d-%s" % (SEED, name)), size, 1, "cm", spaces, 2, small=True)
         with open(os.path.join(args.out, name + ".tex"), "w", encoding="ascii") as f:
             f.write(text)
 

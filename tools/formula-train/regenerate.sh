@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes the formula detector's models again, from the corpus to the files
 # in data/SVMModel, and measures them: installs what it needs, writes the
-# corpus, typesets it, samples its pages, trains, copies the models beside
+# corpus, typesets it (drawing the spaced documents' spaces in their text
+# font), samples its pages, trains, copies the models beside
 # the library and runs the end-to-end check on the held-out documents. On
 # the same machine the model files come out byte for byte as committed
 # (git status shows them unchanged). Work files go to build/formula-train.
@@ -35,6 +36,8 @@ mkdir -p "$work/pdf" "$work/samples" "$work/models"
 export LC_ALL=C
 (cd "$work/pdf" && ls "$root"/tools/formula-train/corpus/doc-*.tex |
     xargs -P "$jobs" -n 1 pdflatex -interaction=nonstopmode -halt-on-error >/dev/null)
+# The spaced documents' word spaces into their text font.
+python3 tools/formula-train/draw-spaces.py "$work"/pdf/doc-*.pdf
 
 build/tools/formula-train/kob-formula-samples --out "$work/samples" "$work"/pdf/doc-*.pdf
 build/tools/formula-train/kob-formula-train --samples "$work/samples" --out "$work/models" --jobs "$jobs"
