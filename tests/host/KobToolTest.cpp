@@ -318,12 +318,12 @@ TEST(KobTool, MathMLExportsTheFormulasOnly)
         }
     }
     closedir(pDir);
-    // With the trained models beside the library, page 2's two display
-    // equations that stand alone in their column are formulas; the first
-    // is l = p - s.
-    EXPECT_EQ(2, nFiles) << r.strOut;
-    const std::string strFirst = ReadFileBytes(folder.File("p2-f1.mml"));
-    EXPECT_NE(std::string::npos, strFirst.find("<mi>l</mi>\n        <mo>=</mo>\n        <mi>p</mi>")) << strFirst;
+    // With the trained models beside the library, page 2's three display
+    // equations are formulas (the first with the heading beside it); the
+    // second is l = p - s.
+    EXPECT_EQ(3, nFiles) << r.strOut;
+    const std::string strSecond = ReadFileBytes(folder.File("p2-f2.mml"));
+    EXPECT_NE(std::string::npos, strSecond.find("<mi>l</mi>\n        <mo>=</mo>\n        <mi>p</mi>")) << strSecond;
     EXPECT_NE(std::string::npos, r.strOut.find("\n" + std::to_string(nFiles) + " exports written to ")) << r.strOut;
 }
 
@@ -412,21 +412,24 @@ TEST(KobTool, MathMLReadsTheGlyphNamesFirst)
     EXPECT_NE(std::string::npos, r.strOut.find(" exports written to ")) << r.strOut;
 }
 
-// With formula detection and the trained models beside the library, the
-// sample's two display equations of page 2 that stand in their column
-// alone become formula nodes: the page's row counts them and --blocks lists
-// them, with the embedded formulas below their lines. (The quadratic at
-// the top of the right column shares its height with left-column text, so
-// it is one record with it and is found only as an embedded formula.)
+// With formula detection and the trained models beside the library, page
+// 2's three display equations become formula nodes: the page's row counts
+// them and --blocks lists them. The quadratic at the top of the right
+// column shares its height with the left column's first heading, so the
+// two are one record and one formula node; the line below it, which holds
+// an inline formula and no punctuation to cut it at, is one embedded
+// formula, and no prose line is.
 TEST(KobTool, BlocksListTheFormulas)
 {
     const ToolResult r = RunTool({"analyze", kSample, "--pages", "2", "--switches", "formula", "--blocks"});
     EXPECT_EQ(0, r.nExit) << r.strErr;
     EXPECT_NE(std::string::npos, r.strOut.find(" paragraphs formulas embedded  body")) << r.strOut;
-    EXPECT_NE(std::string::npos, r.strOut.find("           0        2 ")) << r.strOut;
-    for (const char* szFormula : {u8"      formula            155.2,208.9,190.2,195.9         l=p\u2212s\n",
-                                  u8"      formula            140.9,172.0,205.3,146.6         L=ni=1\u03A3wi\u2248nw.\n",
-                                  u8"        embedded         363.7,755.1,442.0,734.2         x=\u2212b\u00B1\u221A"})
+    EXPECT_NE(std::string::npos, r.strOut.find("           0        3        1    63 ")) << r.strOut;
+    for (const char* szFormula :
+         {u8"      formula            72.0,755.1,442.0,727.9          1 Introductionx=\u2212b\u00B1\u221A",
+          u8"      formula            155.2,208.9,190.2,195.9         l=p\u2212s\n",
+          u8"      formula            140.9,172.0,205.3,146.6         L=ni=1\u03A3wi\u2248nw.\n",
+          u8"        embedded         302.4,724.1,447.5,712.9         which has two roots when b2>4ac.\n"})
         EXPECT_NE(std::string::npos, r.strOut.find(szFormula)) << szFormula << "\n" << r.strOut;
 }
 
