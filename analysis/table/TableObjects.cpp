@@ -16,7 +16,7 @@ const double kTableMargin = 3.0;
 const uint32_t kEmptiedLeaves = CONTENT_TEXTLINE | CONTENT_PATHLINE | CONTENT_PATHNONLINE;
 
 // Composites that tables take whole.
-const uint32_t kWhole = CONTENT_COMPIMAGE | CONTENT_TEXTCAPTION;
+const uint32_t kWhole = CONTENT_COMPIMAGE | CONTENT_TEXTCAPTION | CONTENT_FORMULA;
 
 // The two boxes overlap or touch, by their intersection.
 bool Meets(const QEVRect& a, const QEVRect& b)
@@ -75,6 +75,7 @@ int CQEVTableObjects::MakeTable(int nTable, const QEVRect& box)
     int nCode = QEV_OK;
     if ((nCode = MoveIntersectingObjects(&m_lines, box, nTable)) != QEV_OK ||
         (nCode = MoveIntersectingObjects(&m_figures, box, nTable)) != QEV_OK ||
+        (nCode = MoveIntersectingObjects(&m_formulas, box, nTable)) != QEV_OK ||
         (nCode = MoveIntersectingObjects(&m_pathLines, box, nTable)) != QEV_OK)
         return nCode;
     // Text and rulings, at any depth.
@@ -121,12 +122,12 @@ int CQEVTableObjects::MakeTable(int nTable, const QEVRect& box)
 int CQEVTableObjects::CollectObjects(int nBody)
 {
     // One walk below the Body in the enumerator's order (children first,
-    // then the node), which knows for every node whether a figure or a
-    // caption holds it.
+    // then the node), which knows for every node whether a composite that
+    // tables take whole (a figure, a caption, a formula) holds it.
     struct Frame {
         const CQEVContentTreeNode* pNode;
         const CQEVContentTreeNode* pNextChild;
-        bool bInsideWhole;      // below a figure or caption
+        bool bInsideWhole;      // below a figure, caption or formula
     };
     const CQEVContentTreeNode* pBody = m_pModel->GetTree()->GetNode(nBody);
     if (!pBody)
@@ -163,6 +164,7 @@ int CQEVTableObjects::CollectObjects(int nBody)
         case CONTENT_PATH: paths.push_back(obj); break;
         case CONTENT_TEXTLINE: take(obj, &m_lines); break;
         case CONTENT_COMPIMAGE: take(obj, &m_figures); break;
+        case CONTENT_FORMULA: take(obj, &m_formulas); break;
         case CONTENT_PATHLINE: take(obj, &m_pathLines); break;
         default: break;
         }

@@ -2,8 +2,8 @@
 // holding what belongs to it.
 //
 // For each box, in order:
-//   1. the text lines, figures and path lines that meet the box grown by
-//      3.0 move under a new table node;
+//   1. the text lines, figures, formulas and path lines that meet the box
+//      grown by 3.0 move under a new table node;
 //   2. the table stays only when it then holds characters and paths (text
 //      and rulings); otherwise its objects go back to the end of the Body;
 //   3. a kept table's box widens by every path that meets it (the path
@@ -23,11 +23,12 @@
 //     +- - - - - - - - - - - - - - -+
 //
 // An object one table takes is out of reach of the boxes after it. Tables
-// take figures and captions whole: nothing inside one is moved on its own
-// (only the paths inside still widen a box). A leaf that leaves a text
-// line, path line or path curve that it empties takes that composite out of
-// the tree; every other parent it leaves (the Body, a formula) stays and is
-// refreshed. A kept table is refreshed before its box is set, so that a
+// take figures, captions and formulas whole: nothing inside one is moved on
+// its own (only the paths inside still widen a box), so a display formula
+// that a table takes keeps its lines instead of being left behind empty. A
+// leaf that leaves a text line, path line or path curve that it empties
+// takes that composite out of the tree; every other parent it leaves (the
+// Body, an embedded formula) stays and is refreshed. A kept table is refreshed before its box is set, so that a
 // later refresh of the Body keeps the box.
 #ifndef KOB_ANALYSIS_TABLE_TABLEOBJECTS_H
 #define KOB_ANALYSIS_TABLE_TABLEOBJECTS_H
@@ -84,6 +85,7 @@ private:
     std::vector<PageObj> m_paths;       // widen a box; figures' paths too
     std::vector<PageObj> m_lines;
     std::vector<PageObj> m_figures;
+    std::vector<PageObj> m_formulas;
     std::vector<PageObj> m_pathLines;
     std::vector<PageObj> m_leaves;      // characters, images, paths
     std::vector<char> m_inTable;        // by handle: a leaf that a table holds

@@ -258,4 +258,21 @@ TEST_F(TableObjectsTest, TablesTakeFiguresWholeAndLeavesStayInTheirComposites)
     EXPECT_TRUE(EveryLeafInTheTree());
 }
 
+// A display formula of two lines that a table takes: the formula moves in
+// whole, with its lines, and no emptied formula node stays behind.
+TEST_F(TableObjectsTest, TablesTakeFormulasWhole)
+{
+    CPageFixture page(kPage);
+    TableContent(&page);
+    const int nFirst = Text(&page, L"a=b", 110, 585, 2);
+    const int nSecond = Text(&page, L"c=d", 110, 574, 3);
+    const int nFormula = page.Group(CONTENT_FORMULA, {nFirst, nSecond});
+    OpenFixture({page});
+    ASSERT_EQ(Create({kBox}), QEV_OK);
+    ASSERT_EQ(Tables().size(), 1u);
+    EXPECT_EQ(Page()->GetParent(Element(nFormula)), Tables()[0]);
+    EXPECT_EQ(Children(Page(), Element(nFormula)), (std::vector<int>{Element(nFirst), Element(nSecond)}));
+    EXPECT_TRUE(EveryLeafInTheTree());
+}
+
 }  // namespace
