@@ -18,6 +18,7 @@
 
 #include "common/Utf16.h"
 #include "kob.h"
+#include "kob/NodeChildren.h"
 #include "support/AllocFailure.h"
 #include "support/FakeSource.h"
 
@@ -104,15 +105,7 @@ void Walk(IQEVPageNode* pNode)
     pNode->GetText();
     pNode->IsFirst();
     pNode->IsLast();
-    IQEVPageNodeIterator* pChildren = nullptr;
-    if (pNode->GetChildren(&pChildren) != QEV_OK || !pChildren)
-        return;
-    while (pChildren->HasNext()) {
-        IQEVPageNode* pChild = nullptr;
-        if (pChildren->Next(&pChild) != QEV_OK || !pChild)
-            return;
-        Walk(pChild);
-    }
+    kobhost::ForEachChild(pNode, Walk);
 }
 
 std::string Message(IQEVCore* pCore)
