@@ -25,9 +25,7 @@ namespace kobhost {
 
 namespace {
 
-// The library's own page limit, and the most pages a run that comes back to
-// pages keeps in memory by default.
-const unsigned kLibraryPageLimit = 200;
+// The most pages a run that comes back to pages keeps in memory by default.
 const unsigned kMaxResidentPages = 2000;
 
 double Now()
@@ -311,7 +309,8 @@ int CAnalyzeRun::Run()
         nCode = pCore->Open(&m_source);
         if (nCode != QEV_OK)
             return Fail(strFile + ": the library cannot open the document (code " + std::to_string(nCode) + ")");
-        pCore->SetPagesInMemory(PagesInMemory(nPages));
+        if (const unsigned nLimit = PagesInMemory(nPages))
+            pCore->SetPagesInMemory(nLimit);
         if (!m_options.strTempDir.empty()) {
             nCode = pCore->SetTempDirectory(Utf8ToUtf16(m_options.strTempDir).c_str());
             if (nCode != QEV_OK)
@@ -669,19 +668,19 @@ bool CAnalyzeRun::IsOnePass() const
     return !IsOn("toc") && !IsOn("paragraph");
 }
 
-// The contents and the sections come back to every page after the run's own
-// pass, and a page read back from its swap file costs more than analysing
-// it: on a long document with the library's limit of 200 pages, five times
-// the run. Such a run keeps the whole document in memory (about 1 MB a
-// page), up to kMaxResidentPages, unless --pages-in-memory says otherwise.
+// The page limit the run sets, or 0 to keep the library's own. The contents
+// and the sections come back to every page after the run's own pass, and a
+// page read back from its swap file costs more than analysing it: on a long
+// document with the library's limit, three to five times the run. Such a
+// run keeps the whole document in memory (about 1 MB a page), up to
+// kMaxResidentPages, unless --pages-in-memory says otherwise.
 unsigned CAnalyzeRun::PagesInMemory(int nPages) const
 {
     if (m_options.nPagesInMemory > 0)
         return m_options.nPagesInMemory;
-    const unsigned nDocument = static_cast<unsigned>(nPages);
-    if (IsOnePass() || nDocument <= kLibraryPageLimit)
-        return kLibraryPageLimit;
-    return std::min(nDocument, kMaxResidentPages);
+    if (IsOnePass())
+        return 0;
+    return std::min(static_cast<unsigned>(nPages), kMaxResidentPages);
 }
 
 void CAnalyzeRun::StartOnePass()
