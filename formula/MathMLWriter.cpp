@@ -29,6 +29,7 @@
 
 #include "base/StringUtil.h"
 #include "formula/FormulaStructAnalyzer.h"
+#include "xml/XMLChars.h"
 
 namespace {
 
@@ -50,12 +51,13 @@ void AppendTextElement(TiXmlNode* pParent, const char* szName, const std::string
 // codes other than tab and line breaks, U+FFFE, U+FFFF) as U+FFFD: TinyXML
 // would write them as character references, which no parser accepts. TeX
 // fonts put ligatures at such codes, and a source may hand them raw.
+// Surrogates are left to the codec, which joins pairs and replaces halves.
 std::string Utf8(std::wstring str)
 {
     for (wchar_t& ch : str) {
         const uint16_t nCode = static_cast<uint16_t>(ch);
-        if ((nCode < 0x20 && nCode != '\t' && nCode != '\n' && nCode != '\r') || nCode == 0xFFFE ||
-            nCode == 0xFFFF)
+        const bool bSurrogate = nCode >= 0xD800 && nCode <= 0xDFFF;
+        if (!bSurrogate && !IsXmlChar(nCode))
             ch = static_cast<wchar_t>(0xFFFD);
     }
     return Utf16ToUtf8(str.data(), str.size());

@@ -4,6 +4,7 @@
 
 #include "QEVTypes.h"
 #include "xml/WIRPFileStream.h"
+#include "xml/XMLChars.h"
 
 namespace {
 
@@ -37,14 +38,6 @@ CharClass ClassOf(wchar_t c)
     default:
         return CC_ORDINARY;
     }
-}
-
-// A character XML 1.0 allows in a document: tab, line feed, carriage
-// return, and everything from 0x20 up but the surrogates, U+FFFE and U+FFFF.
-bool IsXmlChar(uint32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 bool EndsWith(const std::wstring& s, const wchar_t* szTail)
