@@ -156,27 +156,15 @@ TEST(KobTool, BadInputGetsOneLineAndAnExitCode)
     }
 }
 
-// The help lists exactly the switches whose analysis is built; any other
-// switch is refused with one line naming it, before the document is read.
-TEST(KobTool, OnlySwitchesThatWorkAreOffered)
+// The help lists every switch, and a run without arguments gets the usage.
+TEST(KobTool, TheHelpListsEverySwitch)
 {
     const ToolResult r = RunTool({"--help"});
     EXPECT_EQ(0, r.nExit);
     EXPECT_NE(std::string::npos, r.strOut.find("usage: kob analyze FILE.pdf"));
     EXPECT_NE(std::string::npos, r.strOut.find("--blocks"));
-    for (const kobhost::SwitchInfo& s : kobhost::Switches()) {
-        SCOPED_TRACE(s.szName);
-        const bool bBuilt = s.nState != kobhost::SWITCH_NOTBUILT;
-        EXPECT_EQ(bBuilt, r.strOut.find("\n  " + std::string(s.szName) + " ") != std::string::npos) << r.strOut;
-        if (bBuilt)
-            continue;
-        const ToolResult refused = RunTool({"analyze", kSample, "--switches", s.szName});
-        EXPECT_EQ(2, refused.nExit);
-        EXPECT_EQ(1, CountLines(refused.strErr)) << refused.strErr;
-        EXPECT_NE(std::string::npos, refused.strErr.find("switch '" + std::string(s.szName) + "'"))
-            << refused.strErr;
-        EXPECT_EQ("", refused.strOut);
-    }
+    for (const kobhost::SwitchInfo& s : kobhost::Switches())
+        EXPECT_NE(std::string::npos, r.strOut.find("\n  " + std::string(s.szName) + " ")) << s.szName << r.strOut;
     const ToolResult none = RunTool({});
     EXPECT_EQ(2, none.nExit);
     EXPECT_NE(std::string::npos, none.strErr.find("usage:"));
@@ -290,15 +278,6 @@ TEST(KobTool, MathMLExportsTheFormulasOnly)
     const ToolResult r =
         RunTool({"analyze", kSample, "--out", folder.Path(), "--mathml", "--switches", "none"}, kJavaRun);
     EXPECT_EQ(0, r.nSignal);
-    // Until the analyses it needs are built, --mathml is refused with one
-    // line, before the document is read.
-    const std::string strUnbuilt = kobhost::UnbuiltSwitchMessage({"formula", "paragraph"});
-    if (!strUnbuilt.empty()) {
-        EXPECT_EQ(2, r.nExit);
-        EXPECT_EQ("kob: " + strUnbuilt + "\n", r.strErr);
-        EXPECT_EQ("", r.strOut);
-        return;
-    }
     EXPECT_EQ(0, r.nExit) << r.strErr;
     // The glyph names were read without a word from the Java side.
     EXPECT_EQ(std::string::npos, r.strErr.find("Java")) << r.strErr;
@@ -401,12 +380,6 @@ TEST(KobTool, MathMLReadsTheGlyphNamesFirst)
     env.push_back("JAVA_HOME=" + strHome);
     const ToolResult r = RunTool({"analyze", kSample, "--out", folder.File("out"), "--mathml"}, env);
     EXPECT_EQ(0, r.nSignal);
-    // A run refused before the document is read starts no VM.
-    if (!kobhost::UnbuiltSwitchMessage({"formula", "paragraph"}).empty()) {
-        EXPECT_EQ(2, r.nExit);
-        EXPECT_EQ(std::string::npos, r.strErr.find("Java")) << r.strErr;
-        return;
-    }
     EXPECT_EQ(0u, r.strErr.find("kob: no Java VM (" + strHome + "/lib/server/libjvm.so: ")) << r.strErr;
     EXPECT_EQ(1, CountLines(r.strErr.substr(0, r.strErr.find("kob: page ")))) << r.strErr;
     EXPECT_NE(std::string::npos, r.strOut.find(" exports written to ")) << r.strOut;

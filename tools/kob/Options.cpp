@@ -11,8 +11,6 @@ namespace kobhost {
 
 const std::vector<SwitchInfo>& Switches()
 {
-    // An analysis that lands turns its row from SWITCH_NOTBUILT to
-    // SWITCH_DEFAULT (or SWITCH_OPTIONAL); nothing else here changes.
     static const std::vector<SwitchInfo> kSwitches = {
         {"mainfont", "the document's main fonts", [](IQEVStrategy* p) { p->EnableMainFont(); },
          [](IQEVStrategy* p) { return p->IsMainFontEnabled(); }, SWITCH_DEFAULT},
@@ -83,8 +81,7 @@ bool ParseSwitches(const std::string& str, AnalyzeOptions* pOptions, std::string
         return true;
     if (str == "all") {
         for (const SwitchInfo& s : Switches())
-            if (s.nState != SWITCH_NOTBUILT)
-                pOptions->switches.push_back(s.szName);
+            pOptions->switches.push_back(s.szName);
         return true;
     }
     std::stringstream in(str);
@@ -106,38 +103,7 @@ bool ParseSwitches(const std::string& str, AnalyzeOptions* pOptions, std::string
     return true;
 }
 
-const SwitchInfo* FindSwitch(const std::string& strName)
-{
-    for (const SwitchInfo& s : Switches())
-        if (strName == s.szName)
-            return &s;
-    return nullptr;
-}
-
 }  // namespace
-
-std::string UnbuiltSwitchMessage(const std::vector<std::string>& switches)
-{
-    for (const std::string& strName : switches) {
-        const SwitchInfo* pSwitch = FindSwitch(strName);
-        if (pSwitch && pSwitch->nState == SWITCH_NOTBUILT)
-            return "switch '" + strName + "' (" + pSwitch->szWhat + ") is not built yet";
-    }
-    IQEVStrategy* pStrategy = CreateStrategy();
-    if (!pStrategy)
-        return "out of memory";
-    for (const std::string& strName : switches)
-        if (const SwitchInfo* pSwitch = FindSwitch(strName))
-            pSwitch->pEnable(pStrategy);
-    std::string strMessage;
-    for (const SwitchInfo& s : Switches()) {
-        if (strMessage.empty() && s.nState == SWITCH_NOTBUILT && s.pIsEnabled(pStrategy))
-            strMessage = "the chosen switches need '" + std::string(s.szName) + "' (" + s.szWhat +
-                         "), which is not built yet";
-    }
-    DeleteStrategy(&pStrategy);
-    return strMessage;
-}
 
 bool ParseAnalyzeArgs(const std::vector<std::string>& args, AnalyzeOptions* pOptions, std::string* pError)
 {
@@ -229,8 +195,7 @@ bool ParseAnalyzeArgs(const std::vector<std::string>& args, AnalyzeOptions* pOpt
     } else if (!pOptions->bLogical && !pOptions->bPhysical) {
         pOptions->bLogical = pOptions->bPhysical = true;
     }
-    *pError = UnbuiltSwitchMessage(pOptions->switches);
-    return pError->empty();
+    return true;
 }
 
 std::string UsageText()
@@ -268,12 +233,10 @@ std::string UsageText()
         "                         exports, swapping pages)\n"
         "  --quiet                no progress bar\n"
         "\n";
-    std::string strSwitches;
+    str += "switches:\n";
     for (const SwitchInfo& s : Switches())
-        if (s.nState != SWITCH_NOTBUILT)
-            strSwitches += "  " + std::string(s.szName) + std::string(16 - std::string(s.szName).size(), ' ') +
-                           s.szWhat + (s.nState == SWITCH_DEFAULT ? " [default]\n" : "\n");
-    str += strSwitches.empty() ? "switches: none in this build.\n" : "switches:\n" + strSwitches;
+        str += "  " + std::string(s.szName) + std::string(16 - std::string(s.szName).size(), ' ') + s.szWhat +
+               (s.nState == SWITCH_DEFAULT ? " [default]\n" : "\n");
     str +=
         "Page preparation (text lines) and the reading order always run.\n"
         "\n"

@@ -11,7 +11,6 @@ namespace kobhost {
 
 // Whether the analysis behind a switch is there to run.
 enum SwitchState {
-    SWITCH_NOTBUILT,    // refused on the command line, not in the help
     SWITCH_OPTIONAL,    // runs when asked for
     SWITCH_DEFAULT,     // runs also when --switches is not given
 };
@@ -29,11 +28,6 @@ struct SwitchInfo {
 const std::vector<SwitchInfo>& Switches();
 // Turns on the switches a run has when --switches is not given.
 void EnableDefaultSwitches(IQEVStrategy* pStrategy);
-// Every switch that the chosen ones turn on, what they pull in included,
-// must have its analysis built (a run would otherwise stop at that analysis
-// on every page): a one-line message naming the first that is not, or ""
-// when all are.
-std::string UnbuiltSwitchMessage(const std::vector<std::string>& switches);
 
 struct AnalyzeOptions {
     std::string strFile;
@@ -51,9 +45,8 @@ struct AnalyzeOptions {
     bool bQuiet = false;            // no progress bar
 };
 
-// Parses the arguments after "analyze". On a usage error (a switch whose
-// analysis is not built, or that needs one, included) returns false with a
-// one-line message in *pError.
+// Parses the arguments after "analyze". On a usage error returns false with
+// a one-line message in *pError.
 bool ParseAnalyzeArgs(const std::vector<std::string>& args, AnalyzeOptions* pOptions, std::string* pError);
 
 // The text of "kob --help".
