@@ -26,7 +26,32 @@ const uint32_t kLogicalGroups[] = {
 };
 
 // The leaf types of the physical export, in file order.
-const uint32_t kPhysicalGroups[] = {CONTENT_CHAR, CONTENT_IMAGE, CONTENT_PATH};
+constexpr uint32_t kPhysicalGroups[] = {CONTENT_CHAR, CONTENT_IMAGE, CONTENT_PATH};
+static_assert(kPhysicalGroups[0] == CONTENT_CHAR, "the texts are found from the first group");
+
+// The objects of each of the given types below the root, each list in
+// post-order, gathered in one walk of the tree: the exports write the page
+// group by group, and a walk per group would visit every node once per group.
+// An object whose type has the bits of several groups is in each of them.
+template <size_t N>
+std::vector<std::vector<PageObj>> ObjectsByGroup(const CQEVPageModel& model, const uint32_t (&aTypes)[N])
+{
+    uint32_t nMask = 0;
+    for (uint32_t nType : aTypes)
+        nMask |= nType;
+    std::vector<std::vector<PageObj>> groups(N);
+    CQEVPageObjEnumerator objects = model.CreateObjEnumerator(model.GetRootHandle(), nMask);
+    while (objects.MoveNext()) {
+        PageObj obj;
+        objects.Current(&obj);
+        const uint32_t nType = obj.pContent->GetType();
+        for (size_t i = 0; i < N; ++i) {
+            if (nType & aTypes[i])
+                groups[i].push_back(obj);
+        }
+    }
+    return groups;
+}
 
 // The "PID" of a leaf: "id", or "id-offset" for a leaf that has an offset.
 int WritePIDAttr(CXMLWriter* pWriter, const CQEVPageLeaf* pLeaf)
@@ -83,8 +108,9 @@ int CQEVPageLogExporter::WriteDocument(CXMLWriter* pWriter, CQEVPageModel* pMode
         WriteRectAttr(pWriter, "CropBox", &pModel->GetClipBox()))
         return QEV_E_FAIL;
     pWriter->StartElement("Contents");
-    for (uint32_t nType : kLogicalGroups) {
-        int nCode = WriteGroup(pWriter, pModel, nType);
+    const std::vector<std::vector<PageObj>> groups = ObjectsByGroup(*pModel, kLogicalGroups);
+    for (size_t i = 0; i < groups.size(); ++i) {
+        int nCode = WriteGroup(pWriter, pModel, kLogicalGroups[i], groups[i]);
         if (nCode != QEV_OK)
             return nCode;
     }
@@ -94,15 +120,13 @@ int CQEVPageLogExporter::WriteDocument(CXMLWriter* pWriter, CQEVPageModel* pMode
     return QEV_OK;
 }
 
-int CQEVPageLogExporter::WriteGroup(CXMLWriter* pWriter, CQEVPageModel* pModel, uint32_t nType)
+int CQEVPageLogExporter::WriteGroup(CXMLWriter* pWriter, CQEVPageModel* pModel, uint32_t nType,
+                                    const std::vector<PageObj>& objects)
 {
     pWriter->StartElement("ContentGroup");
     if (WriteStringAttr(pWriter, "Label", GetContentTypeName(nType)))
         return QEV_E_FAIL;
-    CQEVPageObjEnumerator objects = pModel->CreateObjEnumerator(pModel->GetRootHandle(), nType);
-    while (objects.MoveNext()) {
-        PageObj obj;
-        objects.Current(&obj);
+    for (const PageObj& obj : objects) {
         int nCode = WriteObject(pWriter, pModel, obj.nHandle, obj.pContent);
         if (nCode != QEV_OK)
             return nCode;
@@ -184,14 +208,12 @@ int WritePathOps(CXMLWriter* pWriter, const PathOP* pOps)
 // the writer turns into U+FFFD.
 class CPhysicalTexts {
 public:
-    explicit CPhysicalTexts(const CQEVPageModel& model)
+    // chars: the page's characters.
+    CPhysicalTexts(const CQEVPageModel& model, const std::vector<PageObj>& chars)
         : m_pCells(model.GetGlyphText().data()), m_nCells(model.GetGlyphText().size())
     {
         m_charAt.assign(m_nCells / 2, nullptr);
-        CQEVPageObjEnumerator chars = model.CreateObjEnumerator(model.GetRootHandle(), CONTENT_CHAR);
-        while (chars.MoveNext()) {
-            PageObj obj;
-            chars.Current(&obj);
+        for (const PageObj& obj : chars) {
             const CQEVPageChar* pChar = static_cast<const CQEVPageChar*>(obj.pContent);
             size_t nIndex;
             if (IndexOf(pChar, &nIndex))
@@ -286,14 +308,12 @@ int WritePhysicalLeaf(CXMLWriter* pWriter, const CPhysicalTexts& texts,
 
 int WritePhysicalDocument(CXMLWriter* pWriter, CQEVPageModel* pModel)
 {
-    const CPhysicalTexts texts(*pModel);
+    const std::vector<std::vector<PageObj>> groups = ObjectsByGroup(*pModel, kPhysicalGroups);
+    const CPhysicalTexts texts(*pModel, groups[0]);
     pWriter->StartDocument();
     pWriter->StartElement("Page");
-    for (uint32_t nType : kPhysicalGroups) {
-        CQEVPageObjEnumerator objects = pModel->CreateObjEnumerator(pModel->GetRootHandle(), nType);
-        while (objects.MoveNext()) {
-            PageObj obj;
-            objects.Current(&obj);
+    for (const std::vector<PageObj>& objects : groups) {
+        for (const PageObj& obj : objects) {
             int nCode = WritePhysicalLeaf(pWriter, texts, obj.pContent);
             if (nCode != QEV_OK)
                 return nCode;

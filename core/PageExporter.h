@@ -45,10 +45,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CQEVPageModel;
 class CXMLWriter;
 class IQEVPageContent;
+struct PageObj;
 
 class CQEVPageLogExporter {
 public:
@@ -57,7 +59,8 @@ public:
 
 private:
     int WriteDocument(CXMLWriter* pWriter, CQEVPageModel* pModel);
-    int WriteGroup(CXMLWriter* pWriter, CQEVPageModel* pModel, uint32_t nType);
+    int WriteGroup(CXMLWriter* pWriter, CQEVPageModel* pModel, uint32_t nType,
+                   const std::vector<PageObj>& objects);
     int WriteObject(CXMLWriter* pWriter, CQEVPageModel* pModel, int nHandle,
                     IQEVPageContent* pContent);
 
