@@ -9,7 +9,7 @@
 #include "model/ContentTree.h"
 #include "model/PageContent.h"
 #include "model/PageModel.h"
-#include "xml/AttributeWriters.h"
+#include "xml/TagWriter.h"
 #include "xml/XMLWriter.h"
 
 namespace {
@@ -54,7 +54,7 @@ std::vector<std::vector<PageObj>> ObjectsByGroup(const CQEVPageModel& model, con
 }
 
 // The "PID" of a leaf: "id", or "id-offset" for a leaf that has an offset.
-int WritePIDAttr(CXMLWriter* pWriter, const CQEVPageLeaf* pLeaf)
+void WritePIDAttr(CTagWriter* pTag, const CQEVPageLeaf* pLeaf)
 {
     char aText[24];
     char* p = std::to_chars(aText, aText + sizeof(aText), pLeaf->GetID()).ptr;
@@ -62,7 +62,7 @@ int WritePIDAttr(CXMLWriter* pWriter, const CQEVPageLeaf* pLeaf)
         *p++ = '-';
         p = std::to_chars(p, aText + sizeof(aText), pLeaf->GetOffset()).ptr;
     }
-    return WritePlainAttr(pWriter, "PID", aText, static_cast<size_t>(p - aText));
+    pTag->Plain("PID", aText, static_cast<size_t>(p - aText));
 }
 
 // Creates the writer on the path, runs write(writer) and closes the file.
@@ -96,75 +96,79 @@ int RunExport(const wchar_t* szPath, CQEVPageModel* pModel, WriteFn write)
 int CQEVPageLogExporter::Export(const wchar_t* szPath, CQEVPageModel* pModel)
 {
     return RunExport(szPath, pModel,
-                     [this, pModel](CXMLWriter* pWriter) { return WriteDocument(pWriter, pModel); });
+                     [this, pModel](CTextStreamXMLWriter* pWriter) { return WriteDocument(pWriter, pModel); });
 }
 
-int CQEVPageLogExporter::WriteDocument(CXMLWriter* pWriter, CQEVPageModel* pModel)
+int CQEVPageLogExporter::WriteDocument(CTextStreamXMLWriter* pWriter, CQEVPageModel* pModel)
 {
+    CTagWriter tag(pWriter);
     pWriter->StartDocument();
-    pWriter->StartElement("Page");
-    if (WriteIntAttr(pWriter, "PageNum", pModel->GetPageNumber()) ||
-        WriteIntAttr(pWriter, "PageType", pModel->GetPageType()) ||
-        WriteRectAttr(pWriter, "CropBox", &pModel->GetClipBox()))
+    tag.Start("Page");
+    tag.Int("PageNum", pModel->GetPageNumber());
+    tag.Int("PageType", pModel->GetPageType());
+    tag.RectFixed("CropBox", pModel->GetClipBox());
+    tag.Start("Contents");
+    if (pWriter->HasError())
         return QEV_E_FAIL;
-    pWriter->StartElement("Contents");
     const std::vector<std::vector<PageObj>> groups = ObjectsByGroup(*pModel, kLogicalGroups);
     for (size_t i = 0; i < groups.size(); ++i) {
         int nCode = WriteGroup(pWriter, pModel, kLogicalGroups[i], groups[i]);
         if (nCode != QEV_OK)
             return nCode;
     }
-    pWriter->EndElement("Contents");
-    pWriter->EndElement("Page");
+    tag.End("Contents");
+    tag.End("Page");
     pWriter->EndDocument();
     return QEV_OK;
 }
 
-int CQEVPageLogExporter::WriteGroup(CXMLWriter* pWriter, CQEVPageModel* pModel, uint32_t nType,
+int CQEVPageLogExporter::WriteGroup(CTextStreamXMLWriter* pWriter, CQEVPageModel* pModel, uint32_t nType,
                                     const std::vector<PageObj>& objects)
 {
-    pWriter->StartElement("ContentGroup");
-    if (WriteStringAttr(pWriter, "Label", GetContentTypeName(nType)))
+    CTagWriter tag(pWriter);
+    tag.Start("ContentGroup");
+    tag.Text("Label", GetContentTypeName(nType));
+    if (pWriter->HasError())
         return QEV_E_FAIL;
     for (const PageObj& obj : objects) {
         int nCode = WriteObject(pWriter, pModel, obj.nHandle, obj.pContent);
         if (nCode != QEV_OK)
             return nCode;
     }
-    pWriter->EndElement("ContentGroup");
+    tag.End("ContentGroup");
     return pWriter->HasError() ? QEV_E_FAIL : QEV_OK;
 }
 
-int CQEVPageLogExporter::WriteObject(CXMLWriter* pWriter, CQEVPageModel* pModel, int nHandle,
+int CQEVPageLogExporter::WriteObject(CTextStreamXMLWriter* pWriter, CQEVPageModel* pModel, int nHandle,
                                      IQEVPageContent* pContent)
 {
+    CTagWriter tag(pWriter);
     const bool bLeaf = pContent->IsLeaf();
-    const char* szElement = bLeaf ? "Leaf" : "Composite";
-    pWriter->StartElement(szElement);
-    if (WriteStringAttr(pWriter, "Label", GetContentTypeName(pContent->GetType())) ||
-        WriteIntAttr(pWriter, "LID", static_cast<int>(pContent->GetLID())) ||
-        WriteIntAttr(pWriter, "PLID", static_cast<int>(pContent->GetPLID())) ||
-        WriteRectAttr(pWriter, "BBox", pContent->GetBox()))
-        return QEV_E_FAIL;
+    if (bLeaf)
+        tag.Start("Leaf");
+    else
+        tag.Start("Composite");
+    tag.Text("Label", GetContentTypeName(pContent->GetType()));
+    tag.Int("LID", static_cast<int>(pContent->GetLID()));
+    tag.Int("PLID", static_cast<int>(pContent->GetPLID()));
+    tag.RectFixed("BBox", *pContent->GetBox());
     if (bLeaf) {
-        if (WritePIDAttr(pWriter, static_cast<const CQEVPageLeaf*>(pContent)))
-            return QEV_E_FAIL;
+        WritePIDAttr(&tag, static_cast<const CQEVPageLeaf*>(pContent));
+        tag.End("Leaf");
     } else {
         m_strChildLIDs.clear();
         const CQEVContentTreeNode* pNode = pModel->GetTree()->GetNode(nHandle);
         for (const CQEVContentTreeNode* pChild = pNode ? pNode->GetFirstChild() : nullptr;
              pChild != nullptr; pChild = pChild->GetNextSibling()) {
-            char aDigits[16];
-            char* pEnd = std::to_chars(aDigits, aDigits + sizeof(aDigits),
-                                       static_cast<int>(pChild->GetContent()->GetLID())).ptr;
+            char aDigits[kMaxIntForm];
+            char* pEnd = PutInt(static_cast<int>(pChild->GetContent()->GetLID()), aDigits);
             if (!m_strChildLIDs.empty())
                 m_strChildLIDs.push_back(' ');
             m_strChildLIDs.append(aDigits, pEnd);
         }
-        if (WritePlainAttr(pWriter, "CLIDs", m_strChildLIDs.data(), m_strChildLIDs.size()))
-            return QEV_E_FAIL;
+        tag.Plain("CLIDs", m_strChildLIDs.data(), m_strChildLIDs.size());
+        tag.End("Composite");
     }
-    pWriter->EndElement(szElement);
     return pWriter->HasError() ? QEV_E_FAIL : QEV_OK;
 }
 
@@ -174,24 +178,20 @@ int CQEVPageLogExporter::WriteObject(CXMLWriter* pWriter, CQEVPageModel* pModel,
 
 namespace {
 
-int WritePathOps(CXMLWriter* pWriter, const PathOP* pOps)
+void WritePathOps(CTagWriter* pTag, const PathOP* pOps)
 {
-    static const char* const kOperandNames[7] = {
-        "Operand0", "Operand1", "Operand2", "Operand3", "Operand4", "Operand5", "Operand6",
-    };
     for (const PathOP* pOp = pOps; pOp != nullptr; pOp = pOp->next) {
-        const double aOperands[7] = {pOp->Operand0, pOp->Operand1, pOp->Operand2, pOp->Operand3,
-                                     pOp->Operand4, pOp->Operand5, pOp->Operand6};
-        pWriter->StartElement("PathOP");
-        if (WriteIntAttr(pWriter, "OpType", pOp->OpType))
-            return QEV_E_FAIL;
-        for (int i = 0; i < 7; ++i) {
-            if (WriteDoubleHexAttr(pWriter, kOperandNames[i], aOperands[i]))
-                return QEV_E_FAIL;
-        }
-        pWriter->EndElement("PathOP");
+        pTag->Start("PathOP");
+        pTag->Int("OpType", pOp->OpType);
+        pTag->Hex("Operand0", pOp->Operand0);
+        pTag->Hex("Operand1", pOp->Operand1);
+        pTag->Hex("Operand2", pOp->Operand2);
+        pTag->Hex("Operand3", pOp->Operand3);
+        pTag->Hex("Operand4", pOp->Operand4);
+        pTag->Hex("Operand5", pOp->Operand5);
+        pTag->Hex("Operand6", pOp->Operand6);
+        pTag->End("PathOP");
     }
-    return QEV_OK;
 }
 
 // The texts of the physical export. A source hands a character beyond the
@@ -270,7 +270,7 @@ private:
     std::vector<const CQEVPageChar*> m_charAt;  // by place in the glyph buffer
 };
 
-int WritePhysicalLeaf(CXMLWriter* pWriter, const CPhysicalTexts& texts,
+int WritePhysicalLeaf(CTextStreamXMLWriter* pWriter, const CPhysicalTexts& texts,
                       const IQEVPageContent* pContent)
 {
     // The content classes follow from the type: every leaf is a
@@ -279,39 +279,35 @@ int WritePhysicalLeaf(CXMLWriter* pWriter, const CPhysicalTexts& texts,
     if (!pContent->IsLeaf())
         return QEV_E_FAIL;
     const CQEVPageLeaf* pLeaf = static_cast<const CQEVPageLeaf*>(pContent);
-    pWriter->StartElement("Leaf");
-    if (WriteStringAttr(pWriter, "Label", GetContentTypeName(pLeaf->GetType())) ||
-        WritePIDAttr(pWriter, pLeaf) ||
-        WriteRectHexAttr(pWriter, "BBox", pLeaf->GetBox()) ||
-        WriteRectHexAttr(pWriter, "ClipBox", pLeaf->GetClipBox()))
-        return QEV_E_FAIL;
+    CTagWriter tag(pWriter);
+    tag.Start("Leaf");
+    tag.Text("Label", GetContentTypeName(pLeaf->GetType()));
+    WritePIDAttr(&tag, pLeaf);
+    tag.RectHex("BBox", *pLeaf->GetBox());
+    tag.RectHex("ClipBox", *pLeaf->GetClipBox());
     if (pLeaf->GetType() == CONTENT_CHAR) {
         const CQEVPageChar* pChar = static_cast<const CQEVPageChar*>(pLeaf);
         // Characters built from a source always have a style; one without
         // is written as font 0 of size 0.
         const FontStyle* pStyle = pChar->GetFont();
-        int nFontId = pStyle && pStyle->pFont ? pStyle->pFont->FontID : 0;
-        double dSize = pStyle ? pStyle->dSize : 0.0;
         wchar_t aPair[3];
-        if (WriteStringAttr(pWriter, "Text", texts.TextOf(pChar, aPair)) ||
-            WriteIntAttr(pWriter, "Font", nFontId) ||
-            WriteDoubleHexAttr(pWriter, "Size", dSize))
-            return QEV_E_FAIL;
+        tag.Text("Text", texts.TextOf(pChar, aPair));
+        tag.Int("Font", pStyle && pStyle->pFont ? pStyle->pFont->FontID : 0);
+        tag.Hex("Size", pStyle ? pStyle->dSize : 0.0);
     } else if (pLeaf->GetType() == CONTENT_PATH) {
-        int nCode = WritePathOps(pWriter, static_cast<const CQEVPagePath*>(pLeaf)->GetPathOps());
-        if (nCode != QEV_OK)
-            return nCode;
+        WritePathOps(&tag, static_cast<const CQEVPagePath*>(pLeaf)->GetPathOps());
     }
-    pWriter->EndElement("Leaf");
+    tag.End("Leaf");
     return pWriter->HasError() ? QEV_E_FAIL : QEV_OK;
 }
 
-int WritePhysicalDocument(CXMLWriter* pWriter, CQEVPageModel* pModel)
+int WritePhysicalDocument(CTextStreamXMLWriter* pWriter, CQEVPageModel* pModel)
 {
     const std::vector<std::vector<PageObj>> groups = ObjectsByGroup(*pModel, kPhysicalGroups);
     const CPhysicalTexts texts(*pModel, groups[0]);
+    CTagWriter tag(pWriter);
     pWriter->StartDocument();
-    pWriter->StartElement("Page");
+    tag.Start("Page");
     for (const std::vector<PageObj>& objects : groups) {
         for (const PageObj& obj : objects) {
             int nCode = WritePhysicalLeaf(pWriter, texts, obj.pContent);
@@ -319,7 +315,7 @@ int WritePhysicalDocument(CXMLWriter* pWriter, CQEVPageModel* pModel)
                 return nCode;
         }
     }
-    pWriter->EndElement("Page");
+    tag.End("Page");
     pWriter->EndDocument();
     return QEV_OK;
 }
@@ -329,5 +325,5 @@ int WritePhysicalDocument(CXMLWriter* pWriter, CQEVPageModel* pModel)
 int CQEVPagePhyExporter::Export(const wchar_t* szPath, CQEVPageModel* pModel)
 {
     return RunExport(szPath, pModel,
-                     [pModel](CXMLWriter* pWriter) { return WritePhysicalDocument(pWriter, pModel); });
+                     [pModel](CTextStreamXMLWriter* pWriter) { return WritePhysicalDocument(pWriter, pModel); });
 }

@@ -48,7 +48,7 @@
 #include <vector>
 
 class CQEVPageModel;
-class CXMLWriter;
+class CTextStreamXMLWriter;
 class IQEVPageContent;
 struct PageObj;
 
@@ -58,10 +58,10 @@ public:
     int Export(const wchar_t* szPath, CQEVPageModel* pModel);
 
 private:
-    int WriteDocument(CXMLWriter* pWriter, CQEVPageModel* pModel);
-    int WriteGroup(CXMLWriter* pWriter, CQEVPageModel* pModel, uint32_t nType,
+    int WriteDocument(CTextStreamXMLWriter* pWriter, CQEVPageModel* pModel);
+    int WriteGroup(CTextStreamXMLWriter* pWriter, CQEVPageModel* pModel, uint32_t nType,
                    const std::vector<PageObj>& objects);
-    int WriteObject(CXMLWriter* pWriter, CQEVPageModel* pModel, int nHandle,
+    int WriteObject(CTextStreamXMLWriter* pWriter, CQEVPageModel* pModel, int nHandle,
                     IQEVPageContent* pContent);
 
     std::string m_strChildLIDs;     // "CLIDs" of the composite being written

@@ -1,41 +1,9 @@
 #include "xml/AttributeWriters.h"
 
-#include <charconv>
 #include <cstring>
-#include <initializer_list>
 
-#include "algo/Geometry.h"
-#include "base/NumberFormat.h"
+#include "xml/ValueFormat.h"
 #include "xml/XMLWriter.h"
-
-namespace {
-
-// The two upper-case hexadecimal digits of every byte.
-struct CHexPairs {
-    char aDigits[256][2];
-    CHexPairs()
-    {
-        static const char kDigits[] = "0123456789ABCDEF";
-        for (int i = 0; i < 256; ++i) {
-            aDigits[i][0] = kDigits[i >> 4];
-            aDigits[i][1] = kDigits[i & 0xF];
-        }
-    }
-};
-const CHexPairs g_hexPairs;
-
-// The sixteen upper-case hexadecimal digits of a double's bit pattern at
-// pOut; returns the end.
-char* PutDoubleHex(double dValue, char* pOut)
-{
-    uint64_t nBits;
-    std::memcpy(&nBits, &dValue, sizeof(nBits));
-    for (int i = 14; i >= 0; i -= 2, nBits >>= 8)
-        std::memcpy(pOut + i, g_hexPairs.aDigits[nBits & 0xFF], 2);
-    return pOut + 16;
-}
-
-}  // namespace
 
 template <class Char>
 int WritePlainAttr(CXMLWriter* pWriter, const Char* szName, const char* pValue, size_t nLen)
@@ -49,8 +17,8 @@ int WritePlainAttr(CXMLWriter* pWriter, const Char* szName, const char* pValue, 
 template <class Char>
 int WriteIntAttr(CXMLWriter* pWriter, const Char* szName, int nValue)
 {
-    char aDigits[16];
-    char* pEnd = std::to_chars(aDigits, aDigits + sizeof(aDigits), nValue).ptr;
+    char aDigits[kMaxIntForm];
+    char* pEnd = PutInt(nValue, aDigits);
     return WritePlainAttr(pWriter, szName, aDigits, static_cast<size_t>(pEnd - aDigits));
 }
 
@@ -59,8 +27,8 @@ int WriteUIntAttr(CXMLWriter* pWriter, const Char* szName, uint32_t nValue)
 {
     int32_t nSigned;
     std::memcpy(&nSigned, &nValue, sizeof(nSigned));
-    char aDigits[16];
-    char* pEnd = std::to_chars(aDigits, aDigits + sizeof(aDigits), nSigned).ptr;
+    char aDigits[kMaxIntForm];
+    char* pEnd = PutInt(nSigned, aDigits);
     return WritePlainAttr(pWriter, szName, aDigits, static_cast<size_t>(pEnd - aDigits));
 }
 
@@ -78,7 +46,7 @@ int WriteStringAttr(CXMLWriter* pWriter, const Char* szName, const wchar_t* szVa
 template <class Char>
 int WriteDoubleHexAttr(CXMLWriter* pWriter, const Char* szName, double dValue)
 {
-    char aHex[16];
+    char aHex[kMaxHexForm];
     PutDoubleHex(dValue, aHex);
     return WritePlainAttr(pWriter, szName, aHex, sizeof(aHex));
 }
@@ -88,14 +56,9 @@ int WriteRectHexAttr(CXMLWriter* pWriter, const Char* szName, const QEVRect* pRe
 {
     if (pRect == nullptr)
         return 1;
-    char aValue[4 * 17];
-    char* p = aValue;
-    for (double d : {pRect->left, pRect->top, pRect->right, pRect->bottom}) {
-        if (p != aValue)
-            *p++ = ' ';
-        p = PutDoubleHex(d, p);
-    }
-    return WritePlainAttr(pWriter, szName, aValue, static_cast<size_t>(p - aValue));
+    char aValue[kMaxRectHexForm];
+    char* pEnd = PutRectHex(*pRect, aValue);
+    return WritePlainAttr(pWriter, szName, aValue, static_cast<size_t>(pEnd - aValue));
 }
 
 template <class Char>
@@ -103,18 +66,9 @@ int WriteRectAttr(CXMLWriter* pWriter, const Char* szName, const QEVRect* pRect)
 {
     if (pRect == nullptr)
         return 1;
-    if (!IsValidRect(pRect)) {
-        static const char kInvalid[] = "0.0 0.0 0.0 0.0";
-        return WritePlainAttr(pWriter, szName, kInvalid, sizeof(kInvalid) - 1);
-    }
-    char aValue[4 * (kMaxFixedLength + 1)];
-    char* p = aValue;
-    for (double d : {pRect->left, pRect->top, pRect->right, pRect->bottom}) {
-        if (p != aValue)
-            *p++ = ' ';
-        p = FormatFixed(d, 3, p);
-    }
-    return WritePlainAttr(pWriter, szName, aValue, static_cast<size_t>(p - aValue));
+    char aValue[kMaxRectFixedForm];
+    char* pEnd = PutRectFixed(*pRect, aValue);
+    return WritePlainAttr(pWriter, szName, aValue, static_cast<size_t>(pEnd - aValue));
 }
 
 // Names as UTF-8 constants and as UTF-16 texts.

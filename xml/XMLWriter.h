@@ -126,6 +126,8 @@ public:
     void Close();
 
 private:
+    friend class CTagWriter;    // writes markup straight into the buffer
+
     enum : size_t {
         kBufferSize = 64 * 1024,
         // The most bytes one text unit can become: an entity (&quot;).
@@ -138,6 +140,16 @@ private:
     bool Put(char c);
     // Makes room for nLen more bytes (at most kBufferSize) in the buffer.
     bool Reserve(size_t nLen);
+    // Where the next nLen bytes (at most kBufferSize) go, with room made
+    // for them as Reserve makes it; Advance(end) keeps what was written
+    // there.
+    char* Room(size_t nLen)
+    {
+        if (m_bClosed || m_nBuffered + nLen > kBufferSize)
+            Reserve(nLen);
+        return m_pBuffer.get() + m_nBuffered;
+    }
+    void Advance(const char* pEnd) { m_nBuffered = static_cast<size_t>(pEnd - m_pBuffer.get()); }
     // Hands the buffer to the stream and empties it.
     bool FlushBuffer();
     void CloseStartTag();
