@@ -7,7 +7,63 @@
 
 namespace {
 
-const uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+// 10^0 to 10^16: the scales of the decimals, and the bounds of the digit
+// counts of integer parts below 2^53.
+const uint64_t kPowersOfTen[] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000,
+    100000000000, 1000000000000, 10000000000000, 100000000000000, 1000000000000000,
+    10000000000000000,
+};
+
+// "00" to "99": two digits per division.
+struct CDigitPairs {
+    char aDigits[100][2];
+    constexpr CDigitPairs() : aDigits()
+    {
+        for (int i = 0; i < 100; ++i) {
+            aDigits[i][0] = static_cast<char>('0' + i / 10);
+            aDigits[i][1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr CDigitPairs kDigitPairs;
+
+// The number of decimal digits of n below 10^16 (1 for 0).
+int DigitCount(uint64_t n)
+{
+    int nDigits = 1;
+    while (nDigits < 16 && n >= kPowersOfTen[nDigits])
+        ++nDigits;
+    return nDigits;
+}
+
+// The last nDigits decimal digits of n, leading zeros included, ending at
+// pEnd.
+void PutDigits(uint64_t n, int nDigits, char* pEnd)
+{
+    for (; nDigits >= 2; nDigits -= 2, n /= 100) {
+        pEnd -= 2;
+        std::memcpy(pEnd, kDigitPairs.aDigits[n % 100], 2);
+    }
+    if (nDigits == 1)
+        pEnd[-1] = static_cast<char>('0' + n % 10);
+}
+
+// The nShift fraction bits of a value times nScale, divided by 2^nShift and
+// rounded to the nearest integer, ties to an even last digit (nInteger's
+// when there are no decimals): printf's rounding of the exact binary value.
+// Wide holds the product.
+template <class Wide>
+uint64_t RoundedFraction(uint64_t nFractionBits, int nShift, uint64_t nScale, uint64_t nInteger)
+{
+    const Wide nProduct = static_cast<Wide>(nFractionBits) * nScale;
+    const Wide nRest = nProduct & ((Wide{1} << nShift) - 1);
+    const Wide nHalf = Wide{1} << (nShift - 1);
+    const uint64_t nFraction = static_cast<uint64_t>(nProduct >> nShift);
+    const uint64_t nLastDigit = nScale == 1 ? nInteger : nFraction;
+    // Without a branch: whether to round up is as good as random.
+    return nFraction + ((nRest > nHalf) | ((nRest == nHalf) & (nLastDigit & 1)));
+}
 
 }  // namespace
 
@@ -31,10 +87,8 @@ char* FormatFixed(double dValue, int nDecimals, char* pOut)
         nExponent = nBiased - 1075;
     }
 
-    // The integer part, and the fraction times 10^nDecimals rounded to the
-    // nearest integer, ties to even: printf's rounding of the exact binary
-    // value. The fraction's bits are fewer than 53, so their product with
-    // the scale fits 128 bits.
+    // The integer part, and the fraction times 10^nDecimals rounded as
+    // RoundedFraction rounds.
     const uint64_t nScale = kPowersOfTen[nDecimals];
     uint64_t nInteger = 0;
     uint64_t nFraction = 0;
@@ -47,14 +101,12 @@ char* FormatFixed(double dValue, int nDecimals, char* pOut)
             nInteger = nMantissa >> nShift;
             nFractionBits = nMantissa & ((uint64_t{1} << nShift) - 1);
         }
-        using u128 = unsigned __int128;
-        const u128 nProduct = static_cast<u128>(nFractionBits) * nScale;
-        const u128 nRest = nProduct & ((static_cast<u128>(1) << nShift) - 1);
-        const u128 nHalf = static_cast<u128>(1) << (nShift - 1);
-        nFraction = static_cast<uint64_t>(nProduct >> nShift);
-        const uint64_t nLastDigit = nDecimals == 0 ? nInteger : nFraction;
-        if (nRest > nHalf || (nRest == nHalf && (nLastDigit & 1) != 0))
-            ++nFraction;
+        // The product has fewer than 53 + 20 bits; with up to three decimals
+        // (10 bits) and fewer than 64 fraction bits, the common case of
+        // coordinates, it fits 64.
+        nFraction = nShift < 64 && nDecimals <= 3
+                        ? RoundedFraction<uint64_t>(nFractionBits, nShift, nScale, nInteger)
+                        : RoundedFraction<unsigned __int128>(nFractionBits, nShift, nScale, nInteger);
         if (nFraction == nScale) {
             ++nInteger;
             nFraction = 0;
@@ -65,11 +117,12 @@ char* FormatFixed(double dValue, int nDecimals, char* pOut)
     char* p = pOut;
     if (bNegative)
         *p++ = '-';
-    p = std::to_chars(p, pEnd, nInteger).ptr;
+    const int nDigits = DigitCount(nInteger);
+    PutDigits(nInteger, nDigits, p + nDigits);
+    p += nDigits;
     if (nDecimals > 0) {
         *p++ = '.';
-        for (int i = nDecimals - 1; i >= 0; --i, nFraction /= 10)
-            p[i] = static_cast<char>('0' + nFraction % 10);
+        PutDigits(nFraction, nDecimals, p + nDecimals);
         p += nDecimals;
     }
     return p;

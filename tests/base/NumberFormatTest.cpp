@@ -32,6 +32,16 @@ std::vector<double> AwkwardValues()
         1e15 + 0.5, 1e22, 1e300, -1e300, DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN, 5e-324, -5e-324,
         std::ldexp(1.0, -67), std::ldexp(1.0, -68), std::ldexp(1.0, -121), NAN, -NAN, INFINITY, -INFINITY,
     };
+    // The edges of the narrow path (fewer than 64 fraction bits, up to three
+    // decimals): values whose lowest bit is 2^-63 or 2^-64, the largest
+    // mantissa there, and ties of the last decimal on either side of 2^32.
+    const double dTopMantissa = 9007199254740991.0;
+    for (int nShift : {52, 53, 62, 63, 64, 65}) {
+        values.push_back(std::ldexp(dTopMantissa, -nShift));
+        values.push_back(std::ldexp(4503599627370497.0, -nShift));
+    }
+    for (double dBase : {4294967295.0, 4294967296.0, 4294967297.0, 123456789.0, 99999999.0, 100000000.0})
+        values.push_back(dBase + 0.0625);
     for (int n = 1; n <= 24; ++n) {
         values.push_back(std::ldexp(1.0, -n));
         values.push_back(std::ldexp(3.0, -n) + 7.0);
