@@ -1,7 +1,8 @@
 // Page preparation of dense synthetic pages: read direction, whitespace
 // cover, regions, region rectangles and text lines, as the page store runs
-// them the first time a page's text is needed; and the read direction alone. The page is rebuilt from the
-// source outside the timed part of each iteration. Run:
+// them the first time a page's text is needed; the read direction alone;
+// and the whitespace cover alone. The page is rebuilt from the source
+// outside the timed part of each iteration. Run:
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOB_BUILD_BENCH=ON
 //   cmake --build build-bench --target kob_bench_preparepage && build-bench/bench/kob_bench_preparepage
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include "model/FontTable.h"
 #include "store/PageStore.h"
 #include "support/FakeSource.h"
+#include "CoverTiming.h"
 #include "DensePage.h"
 
 namespace {
@@ -71,5 +73,60 @@ void BM_ReadDirectionOneColumn4000(benchmark::State& state)
     TimeStep(state, page, &CQEVPageStore::PrepareReadDirection);
 }
 BENCHMARK(BM_ReadDirectionOneColumn4000)->Unit(benchmark::kMicrosecond);
+
+// The whitespace cover alone, timed by the cover itself (the page is
+// reloaded and its read direction decided between runs), with its time
+// per glyph.
+void TimeCoverOf(benchmark::State& state, const FakePage& page)
+{
+    CQEVPageStore::Release();
+    CQEVFontTable::Release();
+    CFakeSource source({page});
+    CQEVPageStore* pStore = CQEVPageStore::Instance();
+    pStore->SetSource(&source);
+    pStore->Open();
+    CQEVGeometricAnalyzer analyzer;
+    double dAll = 0.0;
+    for (auto _ : state) {
+        const double dSeconds = TimeCover(pStore, &analyzer, 1);
+        if (dSeconds < 0)
+            state.SkipWithError("cover failed");
+        state.SetIterationTime(dSeconds);
+        dAll += dSeconds;
+    }
+    if (state.iterations() > 0)
+        state.counters["us_per_glyph"] =
+            1e6 * dAll / (static_cast<double>(state.iterations()) * static_cast<double>(page.glyphs.size()));
+    CQEVPageStore::Release();
+    CQEVFontTable::Release();
+}
+
+void BM_CoverOneColumn4000(benchmark::State& state)
+{
+    static const FakePage page = OneColumnPage();
+    TimeCoverOf(state, page);
+}
+BENCHMARK(BM_CoverOneColumn4000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CoverTwoColumns6000(benchmark::State& state)
+{
+    static const FakePage page = TwoColumnPage();
+    TimeCoverOf(state, page);
+}
+BENCHMARK(BM_CoverTwoColumns6000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CoverEightColumns4000(benchmark::State& state)
+{
+    static const FakePage page = EightColumnPage();
+    TimeCoverOf(state, page);
+}
+BENCHMARK(BM_CoverEightColumns4000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CoverSixteenColumns4000(benchmark::State& state)
+{
+    static const FakePage page = SixteenColumnPage();
+    TimeCoverOf(state, page);
+}
+BENCHMARK(BM_CoverSixteenColumns4000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

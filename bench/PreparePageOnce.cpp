@@ -18,6 +18,7 @@
 #include "store/PageStore.h"
 #include "support/FakeSource.h"
 #include "support/PageDump.h"
+#include "CoverTiming.h"
 #include "DensePage.h"
 
 namespace {
@@ -46,7 +47,8 @@ int PrepareAll(IQEVDocumentSource* pSource)
     pStore->Open();
     unsigned long long nHash = 1469598103934665603ull;
     size_t nGlyphs = 0, nWhitespace = 0, nRegionRects = 0, nLines = 0;
-    double dSeconds = 0.0;
+    double dSeconds = 0.0, dCover = 0.0;
+    CQEVGeometricAnalyzer cover;
     const int nPages = pSource->GetPageCount();
     for (int nPage = 1; nPage <= nPages; ++nPage) {
         int nCode = pStore->EnsureLoaded(nPage);
@@ -69,11 +71,17 @@ int PrepareAll(IQEVDocumentSource* pSource)
         nWhitespace += pModel->GetWhiteSpaceRects().size();
         nRegionRects += pModel->GetRegionRects().size();
         AddDump(DumpPage(pModel, nullptr), &nHash);
-        pStore->UnloadPage(nPage);
+        const double dPageCover = TimeCover(pStore, &cover, nPage);
+        if (dPageCover < 0) {
+            std::fprintf(stderr, "page %d: the cover failed\n", nPage);
+            return 1;
+        }
+        dCover += dPageCover;
     }
     std::printf("pages %d glyphs %zu whitespace %zu region-rects %zu lines %zu digest %016llx\n", nPages, nGlyphs,
                 nWhitespace, nRegionRects, nLines, nHash);
     std::printf("preparation %.3f s, %.2f us per glyph\n", dSeconds, nGlyphs ? 1e6 * dSeconds / nGlyphs : 0.0);
+    std::printf("whitespace cover alone %.3f s, %.2f us per glyph\n", dCover, nGlyphs ? 1e6 * dCover / nGlyphs : 0.0);
     return 0;
 }
 

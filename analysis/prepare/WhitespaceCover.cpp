@@ -52,8 +52,11 @@
 // four sub-regions in one pass: a sub-region differs from its parent in
 // one side only, and every listed obstacle of a (non-first) candidate
 // overlaps its box, so an obstacle stays exactly when it reaches past the
-// new side. Candidates and their lists are recycled, and the queue holds
-// small entries.
+// new side. Candidates and their lists are recycled. The queue is a radix
+// queue (algo/RadixQueue.h): a sub-region's quality is never above its
+// parent's, so every key queued is at least the last one taken, and taking
+// the best costs a few moves per candidate instead of a heap's dozen
+// unpredictable comparisons.
 //
 // Budget: the search stops early, keeping what it found, once it has queued
 // more candidates or made more obstacle and cover tests than the search
@@ -74,6 +77,8 @@
 #include <new>
 
 #include "algo/Geometry.h"
+#include "algo/RadixQueue.h"
+#include "algo/RadixSort.h"
 #include "model/PageModel.h"
 
 namespace {
@@ -98,23 +103,15 @@ double CoverQuality(const QEVRect& box)
     return std::isnan(q) ? -std::numeric_limits<double>::infinity() : q;
 }
 
-// A queue entry carries its candidate's order key, so that the heap does
-// not chase pointers.
-struct QueueEntry {
-    double dQuality;
-    uint64_t nSeq;
-    Candidate* pCand;
-};
-
-// Heap order: the largest quality on top; among equal ones the first queued.
-struct LowerPriority {
-    bool operator()(const QueueEntry& a, const QueueEntry& b) const
-    {
-        if (a.dQuality != b.dQuality)
-            return a.dQuality < b.dQuality;
-        return a.nSeq > b.nSeq;
-    }
-};
+// The queue's key: the larger the quality, the smaller the key (-0 and +0
+// are one key). A sub-region lies inside its parent's box, so its quality is
+// at most its parent's: the keys never fall below the last one popped, which
+// is what the radix queue is quick at. Equal keys leave in the order they
+// were queued.
+uint64_t QueueKey(const QEVRect& box)
+{
+    return ~OrderedBits(CoverQuality(box));
+}
 
 // What decides an exact candidate's future: its box and, per side, the
 // width of the side obstacle (as bits; a side without one has a pattern no
@@ -292,13 +289,31 @@ double UncoveredArea(const QEVRect& box, const std::vector<QEVRect>& cover, doub
                      double dMinPartHeight, uint64_t* pTests, uint64_t nMaxTests)
 {
     uint64_t nTests = pTests ? *pTests : 0;
+    // Most boxes meet no covering rectangle at all: that is settled before
+    // any list of pieces is made.
+    size_t nFirst = 0;
+    for (; nFirst < cover.size(); ++nFirst) {
+        if (++nTests > nMaxTests)
+            break;
+        QEVRect whole;
+        RectIntersection(&cover[nFirst], &box, &whole);
+        if (IsValidRect(&whole))
+            break;
+    }
+    if (nFirst == cover.size() || nTests > nMaxTests) {
+        if (pTests)
+            *pTests = nTests;
+        return Area(box);
+    }
+    --nTests;   // the rectangle that meets the box is counted again below
     std::vector<QEVRect> pieces(1, box);
     std::vector<QEVRect> fronts, backs;
     auto keep = [&](double l, double t, double r, double b) {
         if (r - l > dMinPartWidth && t - b > dMinPartHeight)
             fronts.push_back(QEVRect(l, t, r, b));
     };
-    for (const QEVRect& w : cover) {
+    for (size_t k = nFirst; k < cover.size(); ++k) {
+        const QEVRect& w = cover[k];
         if (++nTests > nMaxTests)
             break;
         QEVRect whole;
@@ -412,12 +427,9 @@ int CQEVGeometricAnalyzer::FindWhitespace()
         const CQEVSearchBudget budget = MakeSearchBudget(
             m_params.m_dMaxCandidatesPerObstacle, m_params.m_dMaxTestsPerObstacle, nGlyphs);
         uint64_t nTests = 0;
-        std::vector<QueueEntry> heap;
-        uint64_t nSeq = 0;
-        LowerPriority order;
+        CRadixQueue<Candidate*> candidates;
         auto queue = [&](Candidate* p) {
-            heap.push_back(QueueEntry{CoverQuality(p->box), nSeq++, p});
-            std::push_heap(heap.begin(), heap.end(), order);
+            candidates.Push(QueueKey(p->box), p);
             ++m_nCandidatesQueued;
         };
 
@@ -453,12 +465,10 @@ int CQEVGeometricAnalyzer::FindWhitespace()
             pOut[c] = scratch.data() + static_cast<size_t>(c) * (nGlyphs + 1);
         std::vector<uint32_t> found;
 
-        while (!heap.empty() && m_nCandidatesQueued <= budget.nCandidates && nTests <= budget.nTests) {
-            std::pop_heap(heap.begin(), heap.end(), order);
-            Candidate* pCand = heap.back().pCand;
-            heap.pop_back();
-            if (!heap.empty())
-                __builtin_prefetch(heap.front().pCand);     // the next one, while this one is split
+        while (!candidates.Empty() && m_nCandidatesQueued <= budget.nCandidates && nTests <= budget.nTests) {
+            Candidate* pCand = candidates.Pop();
+            if (Candidate* const* ppNext = candidates.NextIfKnown())
+                __builtin_prefetch(*ppNext);    // the next one, while this one is split
             const Candidate& parent = *pCand;
             const int nPivot = parent.bListed ? findPivot(parent.box, parent.obstacles.data(), parent.obstacles.size())
                                               : grid.Pivot(parent.box, &nTests);
