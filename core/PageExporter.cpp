@@ -1,6 +1,5 @@
 #include "core/PageExporter.h"
 
-#include <charconv>
 #include <memory>
 #include <new>
 #include <vector>
@@ -56,13 +55,8 @@ std::vector<std::vector<PageObj>> ObjectsByGroup(const CQEVPageModel& model, con
 // The "PID" of a leaf: "id", or "id-offset" for a leaf that has an offset.
 void WritePIDAttr(CTagWriter* pTag, const CQEVPageLeaf* pLeaf)
 {
-    char aText[24];
-    char* p = std::to_chars(aText, aText + sizeof(aText), pLeaf->GetID()).ptr;
-    if (pLeaf->GetOffset() >= 0) {
-        *p++ = '-';
-        p = std::to_chars(p, aText + sizeof(aText), pLeaf->GetOffset()).ptr;
-    }
-    pTag->Plain("PID", aText, static_cast<size_t>(p - aText));
+    const int aParts[2] = {pLeaf->GetID(), pLeaf->GetOffset()};
+    pTag->Ints("PID", aParts, aParts[1] >= 0 ? 2 : 1, '-');
 }
 
 // Creates the writer on the path, runs write(writer) and closes the file.

@@ -26,6 +26,7 @@
 #include "QEVTypes.h"
 #include "base/Assert.h"
 #include "xml/ValueFormat.h"
+#include "xml/XMLChars.h"
 #include "xml/XMLWriter.h"
 
 class CTagWriter {
@@ -101,20 +102,50 @@ public:
         Close(p + nLen);
     }
 
+    // A few integers (at most kMaxInts) one character apart: "12-3" for
+    // {12, 3} and '-'.
+    template <size_t N>
+    void Ints(const char (&szName)[N], const int* pValues, size_t nValues, char cSeparator)
+    {
+        QEV_ASSERT(nValues <= kMaxInts);     // the room is made for all of them
+        char* p = Open(szName, nValues * (kMaxIntForm + 1));
+        for (size_t i = 0; i < nValues; ++i) {
+            if (i > 0)
+                *p++ = cSeparator;
+            p = PutInt(pValues[i], p);
+        }
+        Close(p);
+    }
+
     // A terminated text, escaped; a null text writes an empty value.
     template <size_t N>
     void Text(const char (&szName)[N], const wchar_t* szValue)
     {
-        m_writer.Advance(Open(szName, 0));
-        if (szValue != nullptr) {
-            m_writer.m_bHasUnclosedAttr = true;
-            m_writer.PutEscaped(szValue, std::char_traits<wchar_t>::length(szValue));
-            m_writer.m_bHasUnclosedAttr = false;
+        // Short texts that need no escaping (labels, most characters) are
+        // copied as they are; any other goes to the writer's escaping.
+        char* p = Open(szName, kShortText);
+        size_t n = 0;
+        while (szValue != nullptr && n < kShortText && IsPlainXmlAscii(static_cast<uint16_t>(szValue[n]))) {
+            p[n] = static_cast<char>(szValue[n]);
+            ++n;
         }
+        if (szValue == nullptr || (n < kShortText && szValue[n] == 0)) {
+            Close(p + n);
+            return;
+        }
+        m_writer.Advance(p);
+        m_writer.m_bHasUnclosedAttr = true;
+        m_writer.PutEscaped(szValue, std::char_traits<wchar_t>::length(szValue));
+        m_writer.m_bHasUnclosedAttr = false;
         Close(m_writer.Room(1));
     }
 
 private:
+    enum : size_t {
+        kMaxInts = 64,
+        kShortText = 16,    // the longest text copied without the writer's escaping
+    };
+
     template <size_t N>
     static char* Copy(char* p, const char (&szName)[N])
     {

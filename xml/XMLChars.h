@@ -13,4 +13,11 @@ inline bool IsXmlChar(uint32_t c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// A character that goes out as it is in content and attribute values alike:
+// printable ASCII other than the five that have entities (& < > ' ").
+inline bool IsPlainXmlAscii(uint32_t c)
+{
+    return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '\'' && c != '"';
+}
+
 #endif

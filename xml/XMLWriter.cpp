@@ -11,6 +11,7 @@
 #include "base/NumberFormat.h"
 #include "base/StringUtil.h"
 #include "xml/FileStream.h"
+#include "xml/XMLChars.h"
 
 // The null pointer as the assertion texts name it.
 #ifndef WIRP_NULL
@@ -49,13 +50,6 @@ const char* SpecialOf(uint32_t nChar, bool bInAttribute)
     default:
         return nChar < 0x20 ? kReplacement : nullptr;
     }
-}
-
-// The common case, decided without SpecialOf: a printable ASCII character
-// other than the five that have entities.
-bool IsPlainAscii(uint32_t c)
-{
-    return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '\'' && c != '"';
 }
 
 // Writes what SpecialOf gave at pOut; returns the end.
@@ -254,7 +248,7 @@ void CTextStreamXMLWriter::PutEscaped(const char* pText, size_t nLen)
         char* pOut = m_pBuffer.get() + m_nBuffered;
         for (size_t i = 0; i < nPiece; ++i) {
             const unsigned char c = static_cast<unsigned char>(pText[i]);
-            if (IsPlainAscii(c))
+            if (IsPlainXmlAscii(c))
                 *pOut++ = static_cast<char>(c);
             else
                 pOut = PutSpecial(SpecialOf(c, m_bHasUnclosedAttr), pOut);
@@ -276,7 +270,7 @@ void CTextStreamXMLWriter::PutEscaped(const wchar_t* pText, size_t nLen)
         char* pOut = m_pBuffer.get() + m_nBuffered;
         for (; i < nEnd; ++i) {
             uint32_t c = static_cast<uint32_t>(pText[i]);
-            if (IsPlainAscii(c)) {
+            if (IsPlainXmlAscii(c)) {
                 *pOut++ = static_cast<char>(c);
                 continue;
             }

@@ -77,7 +77,9 @@ std::vector<Step> RandomDocument(unsigned nSeed, int n)
                                std::numeric_limits<double>::denorm_min(), 4503599627370495.5};
     const int aInts[] = {0, -1, 7, INT_MIN, INT_MAX, 1000000};
     const wchar_t* const aTexts[] = {L"", L"a", L"a<b&c", L"\"'>", L"\t\n\r", L"\u00E9\u4E2D",
-                                     L"\xD835\xDC00", L"\xD835", L"\x01\xFFFE"};
+                                     L"\xD835\xDC00", L"\xD835", L"\x01\xFFFE",
+                                     L"sixteen letters.", L"a plain text of more than sixteen"};
+    const int nTexts = static_cast<int>(sizeof(aTexts) / sizeof(aTexts[0]));
     auto pick = [&](int nCount) { return static_cast<int>(rng() % static_cast<unsigned>(nCount)); };
     auto value = [&]() {
         if (rng() % 3 == 0)
@@ -101,7 +103,7 @@ std::vector<Step> RandomDocument(unsigned nSeed, int n)
         switch (s.nKind) {
         case kStart: ++nDepth; bOpenTag = true; break;
         case kEnd: --nDepth; bOpenTag = false; break;
-        case kContent: bOpenTag = false; s.strText = aTexts[pick(9)]; break;
+        case kContent: bOpenTag = false; s.strText = aTexts[pick(nTexts)]; break;
         case kInt: s.nInt = rng() % 2 ? aInts[pick(6)] : static_cast<int>(rng()); break;
         case kHex: s.dValue = value(); break;
         case kRectHex:
@@ -117,7 +119,7 @@ std::vector<Step> RandomDocument(unsigned nSeed, int n)
             break;
         case kText:
             s.bNullText = rng() % 10 == 0;
-            s.strText = aTexts[pick(9)];
+            s.strText = aTexts[pick(nTexts)];
             break;
         case kKinds: break;
         }

@@ -463,3 +463,20 @@ TEST_F(XMLWriterTest, FailureOnlyAtCloseIsReported)
     writer.Close();
     EXPECT_TRUE(writer.HasError());
 }
+
+TEST_F(XMLWriterTest, HexValuesAreTheBitsAsPrintfWritesThem)
+{
+    std::vector<uint64_t> patterns = {0, ~uint64_t{0}, 0x0123456789ABCDEFull, 0xFEDCBA9876543210ull,
+                                      0x8000000000000000ull, 0x0A0B0C0D0E0F0909ull};
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 200; ++i)
+        patterns.push_back(rng());
+    std::string strExpected, strValue;
+    for (uint64_t nBits : patterns) {
+        double d;
+        std::memcpy(&d, &nBits, sizeof(d));
+        strExpected += FormatC("%016llX", static_cast<unsigned long long>(nBits)) + " ";
+        strValue += AttrValue([d](CXMLWriter* w) { return WriteDoubleHexAttr(w, L"a", d); }) + " ";
+    }
+    EXPECT_EQ(strValue, strExpected);
+}
