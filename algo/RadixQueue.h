@@ -47,7 +47,7 @@ public:
             std::push_heap(m_heap.begin(), m_heap.end(), Later);
             return;
         }
-        m_buckets[BucketOf(nKey)].push_back(item);
+        PutInBucket(item);
     }
 
     // The least key's first item, removed. The queue must not be empty.
@@ -98,20 +98,27 @@ private:
         return nDiff == 0 ? 0 : static_cast<size_t>(64 - __builtin_clzll(nDiff));
     }
 
+    void PutInBucket(const Item& item)
+    {
+        const size_t b = BucketOf(item.nKey);
+        m_buckets[b].push_back(item);
+        if (b > 0)
+            m_nFilled |= uint64_t{1} << (b - 1);
+    }
+
     // Moves the lowest non-empty bucket down, its least key becoming the
     // last one; bucket 0 is empty and the queue is not.
     void Refill()
     {
-        size_t b = 1;
-        while (m_buckets[b].empty())
-            ++b;
+        const size_t b = static_cast<size_t>(__builtin_ctzll(m_nFilled)) + 1;
+        m_nFilled &= ~(uint64_t{1} << (b - 1));
         std::vector<Item>& from = m_buckets[b];
         uint64_t nLeast = from[0].nKey;
         for (const Item& item : from)
             nLeast = std::min(nLeast, item.nKey);
         m_nLast = nLeast;
         for (const Item& item : from)
-            m_buckets[BucketOf(item.nKey)].push_back(item);     // always below b
+            PutInBucket(item);  // always below b
         from.clear();
     }
 
@@ -123,6 +130,7 @@ private:
                           m_buckets[b].end());
             std::vector<Item>().swap(m_buckets[b]);
         }
+        m_nFilled = 0;
         m_nFront = 0;
         std::make_heap(m_heap.begin(), m_heap.end(), Later);
         m_bHeap = true;
@@ -130,6 +138,7 @@ private:
 
     static const size_t kBuckets = 65;
     std::vector<Item> m_buckets[kBuckets];
+    uint64_t m_nFilled = 0;     // bit b - 1 set: bucket b (1 to 64) holds items
     size_t m_nFront = 0;        // bucket 0's items before this one are popped
     uint64_t m_nLast = 0;       // the last key popped (0 before any)
     uint64_t m_nPushed = 0;

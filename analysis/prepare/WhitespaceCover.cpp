@@ -285,6 +285,14 @@ bool CQEVGeometricAnalyzer::AcceptRegion(const QEVRect& box, const QEVRect* cons
 //
 // New parts go to the front of the list and are not cut by the same W
 // again; what is left is summed in list order.
+// True when the intersection of the two boxes is certainly not a valid
+// rectangle: they are apart, or only touch, on one axis. (When it says no,
+// the intersection decides.)
+inline bool ClearlyApart(const QEVRect& a, const QEVRect& b)
+{
+    return a.left >= b.right || a.right <= b.left || a.bottom >= b.top || a.top <= b.bottom;
+}
+
 double UncoveredArea(const QEVRect& box, const std::vector<QEVRect>& cover, double dMinPartWidth,
                      double dMinPartHeight, uint64_t* pTests, uint64_t nMaxTests)
 {
@@ -295,6 +303,8 @@ double UncoveredArea(const QEVRect& box, const std::vector<QEVRect>& cover, doub
     for (; nFirst < cover.size(); ++nFirst) {
         if (++nTests > nMaxTests)
             break;
+        if (ClearlyApart(cover[nFirst], box))
+            continue;
         QEVRect whole;
         RectIntersection(&cover[nFirst], &box, &whole);
         if (IsValidRect(&whole))
@@ -317,14 +327,20 @@ double UncoveredArea(const QEVRect& box, const std::vector<QEVRect>& cover, doub
         if (++nTests > nMaxTests)
             break;
         QEVRect whole;
+        if (ClearlyApart(w, box))
+            continue;   // misses every piece (they all lie inside the box)
         RectIntersection(&w, &box, &whole);
         if (!IsValidRect(&whole))
-            continue;   // misses every piece (they all lie inside the box)
+            continue;
         nTests += pieces.size();
         fronts.clear();
         backs.clear();
         for (const QEVRect& p : pieces) {
             QEVRect i;
+            if (ClearlyApart(w, p)) {
+                backs.push_back(p);
+                continue;
+            }
             RectIntersection(&w, &p, &i);
             if (!IsValidRect(&i)) {
                 backs.push_back(p);
