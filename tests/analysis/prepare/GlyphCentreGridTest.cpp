@@ -193,3 +193,59 @@ TEST(GlyphCentreGridTest, QuestionsCostOnePerCellAndGlyphLookedAt)
     EXPECT_EQ(nPivotCost, 8884u);
     EXPECT_EQ(nListCost, 59893u);
 }
+
+// Boxes whose centre lies in white space, as most of the cover's questions
+// are on real pages: strips between lines and between paragraphs, strips
+// down the gutter, and boxes that reach a lone glyph far from their centre.
+// The answers are the walk's, and the costs are those of the ring walk,
+// which a budgeted search must keep however a question is answered.
+TEST(GlyphCentreGridTest, QuestionsFromWhiteSpaceCostWhatTheRingWalkCosts)
+{
+    std::vector<CoverGlyph> glyphs;
+    for (int l = 0; l < 40; ++l) {
+        if (l == 15 || l == 16)
+            continue;   // a wide gap between paragraphs
+        for (int k = 0; k < 60; ++k) {
+            const double x = 50 + 6.5 * k + (k >= 30 ? 30 : 0), y = 700 - 12.0 * l;
+            // Ascenders and descenders now and then, so that a strip
+            // between lines meets a few glyphs.
+            const double dUp = k % 7 == 3 ? 2.5 : 0, dDown = k % 11 == 5 ? 2.0 : 0;
+            glyphs.push_back(Glyph(QEVRect(x, y + 8 + dUp, x + (k % 4 == 0 ? 3 : 5.5), y - dDown)));
+        }
+    }
+    glyphs.push_back(Glyph(QEVRect(610, 420, 616, 412)));   // a lone glyph in the margin
+    CGlyphCentreGrid grid;
+    ASSERT_TRUE(grid.Build(glyphs));
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    uint64_t nCost = 0, nWeighted = 0;  // the costs, and weighted by the question's place
+    int nFound = 0, nNone = 0;
+    for (int k = 0; k < 600; ++k) {
+        QEVRect box;
+        const int nKind = k % 4;
+        if (nKind == 0) {           // between two lines, across part of the column
+            const double y = 700 - 12.0 * (1 + static_cast<int>(unit(rng) * 38)) + 8;
+            const double l = 40 + 200 * unit(rng);
+            box = QEVRect(l, y + 4 - 1.5 * unit(rng), l + 30 + 400 * unit(rng), y + 0.5 * unit(rng));
+        } else if (nKind == 1) {    // down the gutter, reaching into the columns now and then
+            const double l = 244 + 8 * unit(rng), b = 230 + 300 * unit(rng);
+            box = QEVRect(l, b + 20 + 400 * unit(rng), l + 26 + 12 * unit(rng), b);
+        } else if (nKind == 2) {    // in the gap between paragraphs
+            const double l = 30 + 300 * unit(rng);
+            box = QEVRect(l, 520 - 6 * unit(rng), l + 20 + 300 * unit(rng), 508 + 5 * unit(rng));
+        } else {                    // out into the margin, towards the lone glyph
+            const double b = 380 + 40 * unit(rng);
+            box = QEVRect(455 + 20 * unit(rng), b + 10 + 30 * unit(rng), 560 + 60 * unit(rng), b);
+        }
+        uint64_t nOne = 0;
+        const int nPivot = grid.Pivot(box, &nOne);
+        ASSERT_EQ(nPivot, WalkPivot(glyphs, box)) << k;
+        nCost += nOne;
+        nWeighted += static_cast<uint64_t>(k + 1) * nOne;
+        (nPivot < 0 ? nNone : nFound) += 1;
+    }
+    EXPECT_GT(nFound, 100);
+    EXPECT_GT(nNone, 100);
+    EXPECT_EQ(nCost, 82183u);
+    EXPECT_EQ(nWeighted, 25053991u);
+}
