@@ -15,17 +15,37 @@
 
 namespace {
 
+// The page store opened on a source of one page, for one benchmark; the
+// store and the font table are let go with it.
+class CStoreOnPage {
+public:
+    explicit CStoreOnPage(const FakePage& page) : m_source({page})
+    {
+        CQEVPageStore::Release();
+        CQEVFontTable::Release();
+        m_pStore = CQEVPageStore::Instance();
+        m_pStore->SetSource(&m_source);
+        m_pStore->Open();
+    }
+    ~CStoreOnPage()
+    {
+        CQEVPageStore::Release();
+        CQEVFontTable::Release();
+    }
+    CQEVPageStore* Store() const { return m_pStore; }
+
+private:
+    CFakeSource m_source;
+    CQEVPageStore* m_pStore = nullptr;
+};
+
 // Times one step of the store on the page (PreparePage, or only its first
 // step PrepareReadDirection), the page rebuilt from the source before each
 // run.
 void TimeStep(benchmark::State& state, const FakePage& page, int (CQEVPageStore::*pStep)(int))
 {
-    CQEVPageStore::Release();
-    CQEVFontTable::Release();
-    CFakeSource source({page});
-    CQEVPageStore* pStore = CQEVPageStore::Instance();
-    pStore->SetSource(&source);
-    pStore->Open();
+    const CStoreOnPage opened(page);
+    CQEVPageStore* pStore = opened.Store();
     for (auto _ : state) {
         state.PauseTiming();
         pStore->UnloadPage(1);
@@ -35,8 +55,6 @@ void TimeStep(benchmark::State& state, const FakePage& page, int (CQEVPageStore:
             state.SkipWithError("preparation failed");
     }
     state.counters["glyphs"] = static_cast<double>(page.glyphs.size());
-    CQEVPageStore::Release();
-    CQEVFontTable::Release();
 }
 
 void BM_PrepareOneColumn4000(benchmark::State& state)
@@ -77,18 +95,14 @@ BENCHMARK(BM_ReadDirectionOneColumn4000)->Unit(benchmark::kMicrosecond);
 // The whitespace cover alone, timed by the cover itself (the page is
 // reloaded and its read direction decided between runs), with its time
 // per glyph.
-void TimeCoverOf(benchmark::State& state, const FakePage& page)
+void BM_Cover(benchmark::State& state, FakePage (*makePage)())
 {
-    CQEVPageStore::Release();
-    CQEVFontTable::Release();
-    CFakeSource source({page});
-    CQEVPageStore* pStore = CQEVPageStore::Instance();
-    pStore->SetSource(&source);
-    pStore->Open();
+    const FakePage page = makePage();
+    const CStoreOnPage opened(page);
     CQEVGeometricAnalyzer analyzer;
     double dAll = 0.0;
     for (auto _ : state) {
-        const double dSeconds = TimeCover(pStore, &analyzer, 1);
+        const double dSeconds = TimeCover(opened.Store(), &analyzer, 1);
         if (dSeconds < 0)
             state.SkipWithError("cover failed");
         state.SetIterationTime(dSeconds);
@@ -97,36 +111,10 @@ void TimeCoverOf(benchmark::State& state, const FakePage& page)
     if (state.iterations() > 0)
         state.counters["us_per_glyph"] =
             1e6 * dAll / (static_cast<double>(state.iterations()) * static_cast<double>(page.glyphs.size()));
-    CQEVPageStore::Release();
-    CQEVFontTable::Release();
 }
-
-void BM_CoverOneColumn4000(benchmark::State& state)
-{
-    static const FakePage page = OneColumnPage();
-    TimeCoverOf(state, page);
-}
-BENCHMARK(BM_CoverOneColumn4000)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_CoverTwoColumns6000(benchmark::State& state)
-{
-    static const FakePage page = TwoColumnPage();
-    TimeCoverOf(state, page);
-}
-BENCHMARK(BM_CoverTwoColumns6000)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_CoverEightColumns4000(benchmark::State& state)
-{
-    static const FakePage page = EightColumnPage();
-    TimeCoverOf(state, page);
-}
-BENCHMARK(BM_CoverEightColumns4000)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_CoverSixteenColumns4000(benchmark::State& state)
-{
-    static const FakePage page = SixteenColumnPage();
-    TimeCoverOf(state, page);
-}
-BENCHMARK(BM_CoverSixteenColumns4000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Cover, OneColumn4000, &OneColumnPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Cover, TwoColumns6000, &TwoColumnPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Cover, EightColumns4000, &EightColumnPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Cover, SixteenColumns4000, &SixteenColumnPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
