@@ -24,30 +24,31 @@ inline char* PutInt(int nValue, char* pOut)
     return std::to_chars(pOut, pOut + kMaxIntForm, nValue).ptr;
 }
 
-// The eight upper-case hexadecimal digits of n as the bytes of a word in
-// memory order, computed in the word rather than looked up digit by digit:
-// each nibble is spread into a byte of its own, and a byte becomes '0' + n,
-// or 'A' + n - 10 where n + 6 carries into the byte's high nibble.
-inline uint64_t HexDigitWord(uint32_t n)
+// The two upper-case hexadecimal digits of every byte.
+struct HexPairs {
+    char aDigits[256][2];
+};
+
+constexpr HexPairs MakeHexPairs()
 {
-    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digit words are built little-endian");
-    uint64_t x = n;
-    x = ((x & 0xFFFF0000u) << 16) | (x & 0xFFFFu);
-    x = ((x & 0x0000FF000000FF00ull) << 8) | (x & 0x000000FF000000FFull);
-    x = ((x & 0x00F000F000F000F0ull) << 4) | (x & 0x000F000F000F000Full);
-    const uint64_t nLetters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
-    x += 0x3030303030303030ull + nLetters * ('A' - '0' - 10);
-    return __builtin_bswap64(x);    // the first digit, now the highest byte, to the lowest address
+    HexPairs pairs{};
+    const char kDigits[] = "0123456789ABCDEF";
+    for (int i = 0; i < 256; ++i) {
+        pairs.aDigits[i][0] = kDigits[i >> 4];
+        pairs.aDigits[i][1] = kDigits[i & 0xF];
+    }
+    return pairs;
 }
+
+inline constexpr HexPairs kHexPairs = MakeHexPairs();
 
 // The sixteen upper-case hexadecimal digits of a double's bit pattern.
 inline char* PutDoubleHex(double dValue, char* pOut)
 {
     uint64_t nBits;
     std::memcpy(&nBits, &dValue, sizeof(nBits));
-    const uint64_t aWords[2] = {HexDigitWord(static_cast<uint32_t>(nBits >> 32)),
-                                HexDigitWord(static_cast<uint32_t>(nBits))};
-    std::memcpy(pOut, aWords, 16);
+    for (int i = 14; i >= 0; i -= 2, nBits >>= 8)
+        std::memcpy(pOut + i, kHexPairs.aDigits[nBits & 0xFF], 2);
     return pOut + 16;
 }
 
