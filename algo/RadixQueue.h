@@ -8,10 +8,11 @@
 // differ (bucket 0 when k == L). Every key of bucket b shares L's bits above
 // bit b - 1, so the buckets hold ever larger keys as b grows:
 //
-//     L = 0b1010_0000
-//     bucket 0: keys == L       bucket 5: 0b1011_xxxx
-//     bucket 6: 0b1000_0000 + 0b10x_xxxx is impossible (below L), so keys
-//     of bucket 6 are 0b1110_xxxx ... and so on up to bucket 64.
+//     L = 1010 0000
+//     bucket 0: 1010 0000 (= L)       bucket 4: 1010 1xxx
+//     bucket 1: 1010 0001             bucket 5: 1011 xxxx
+//     bucket 2: 1010 001x             bucket 6: none (its keys lie below L)
+//     bucket 3: 1010 01xx             bucket 7: 111x xxxx, and so on to 64
 //
 // A pop takes bucket 0 in push order. When it is empty, the lowest
 // non-empty bucket is emptied: its least key becomes L, and its items move
