@@ -7,7 +7,6 @@
 #define KOB_BENCH_COVERTIMING_H
 
 #include <chrono>
-#include <cmath>
 
 #include "QEVTypes.h"
 #include "analysis/prepare/GeometricAnalyzer.h"
@@ -25,8 +24,7 @@ inline double TimeCover(CQEVPageStore* pStore, CQEVGeometricAnalyzer* pAnalyzer,
     pAnalyzer->Reset();
     if (pAnalyzer->LoadPage(nPage) != QEV_OK)
         return -1.0;
-    const QEVRect& box = pModel->GetClipBox();
-    pAnalyzer->SetTolerances(std::fabs(box.right - box.left) * 0.2, std::fabs(box.top - box.bottom) * 0.08);
+    pAnalyzer->SetPageTolerances(pModel->GetClipBox());
     const auto t0 = std::chrono::steady_clock::now();
     const int nCode = pAnalyzer->FindWhitespace();
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -9,7 +9,6 @@
 // else; everything else in store/ stays below analysis/.
 #include "store/PageStore.h"
 
-#include <cmath>
 #include <new>
 
 #include "analysis/prepare/GeometricAnalyzer.h"
@@ -89,9 +88,7 @@ int CQEVPageStore::PreparePage(int nPage)
         m_pGeometric->Reset();
         nCode = m_pGeometric->LoadPage(nPage);
         if (nCode == QEV_OK) {
-            const QEVRect& box = pModel->GetClipBox();
-            m_pGeometric->SetTolerances(std::fabs(box.right - box.left) * 0.2,
-                                        std::fabs(box.top - box.bottom) * 0.08);
+            m_pGeometric->SetPageTolerances(pModel->GetClipBox());
             nCode = m_pGeometric->Analyze();
         }
         if (nCode == QEV_OK)

@@ -22,6 +22,7 @@
 #ifndef KOB_ANALYSIS_PREPARE_GEOMETRICANALYZER_H
 #define KOB_ANALYSIS_PREPARE_GEOMETRICANALYZER_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -120,6 +121,12 @@ public:
     {
         m_params.m_dXTolerance = dXTolerance;
         m_params.m_dYTolerance = dYTolerance;
+    }
+    // The tolerances the page store prepares a page with: a fifth of the
+    // page box's width across and 8 % of its height up.
+    void SetPageTolerances(const QEVRect& pageBox)
+    {
+        SetTolerances(std::fabs(pageBox.right - pageBox.left) * 0.2, std::fabs(pageBox.top - pageBox.bottom) * 0.08);
     }
     // FindWhitespace, BuildGrid, PostProcessRects; the first non-zero code
     // stops the sequence.

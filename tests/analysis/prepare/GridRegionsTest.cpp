@@ -2,7 +2,6 @@
 // no whitespace separates, and the tall gaps between blocks.
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 #include "analysis/prepare/GeometricAnalyzer.h"
 #include "model/PageModel.h"
@@ -36,8 +35,7 @@ protected:
     {
         pAnalyzer->Reset();
         ASSERT_EQ(pAnalyzer->LoadPage(1), QEV_OK);
-        const QEVRect& box = Model(1)->GetClipBox();
-        pAnalyzer->SetTolerances(std::fabs(box.right - box.left) * 0.2, std::fabs(box.top - box.bottom) * 0.08);
+        pAnalyzer->SetPageTolerances(Model(1)->GetClipBox());
         ASSERT_EQ(pAnalyzer->Analyze(), QEV_OK);
     }
     // The texts of the regions under the root, in order.

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <cmath>
 #include <limits>
 #include <random>
 
@@ -33,8 +32,7 @@ protected:
     {
         pAnalyzer->Reset();
         ASSERT_EQ(pAnalyzer->LoadPage(1), QEV_OK);
-        const QEVRect& box = Model(1)->GetClipBox();
-        pAnalyzer->SetTolerances(std::fabs(box.right - box.left) * 0.2, std::fabs(box.top - box.bottom) * 0.08);
+        pAnalyzer->SetPageTolerances(Model(1)->GetClipBox());
         pAnalyzer->Params().m_bDropDuplicates = bDropDuplicates;
         ASSERT_EQ(pAnalyzer->FindWhitespace(), QEV_OK);
     }
