@@ -271,6 +271,16 @@ bool CQEVGeometricAnalyzer::AcceptRegion(const QEVRect& box, const QEVRect* cons
     return AcceptsGap(m_params, m_dMeanGlyphWidth, m_dMeanGlyphHeight, box, pSides);
 }
 
+// Whether the two boxes' intersection, *pInter, is a valid rectangle. Boxes
+// that lie apart, or only touch, on one axis are settled without it.
+inline bool Meets(const QEVRect& a, const QEVRect& b, QEVRect* pInter)
+{
+    if (a.left >= b.right || a.right <= b.left || a.bottom >= b.top || a.top <= b.bottom)
+        return false;
+    RectIntersection(&a, &b, pInter);
+    return IsValidRect(pInter);
+}
+
 // The box is cut by each covering rectangle in turn, piece by piece: a piece
 // that a rectangle W meets is replaced by the parts of it outside W that
 // are larger than the minimum part size in both directions:
@@ -284,65 +294,34 @@ bool CQEVGeometricAnalyzer::AcceptRegion(const QEVRect& box, const QEVRect* cons
 //     +----+------+----+
 //
 // New parts go to the front of the list and are not cut by the same W
-// again; what is left is summed in list order.
-// True when the intersection of the two boxes is certainly not a valid
-// rectangle: they are apart, or only touch, on one axis. (When it says no,
-// the intersection decides.)
-inline bool ClearlyApart(const QEVRect& a, const QEVRect& b)
-{
-    return a.left >= b.right || a.right <= b.left || a.bottom >= b.top || a.top <= b.bottom;
-}
-
+// again; what is left is summed in list order. Most boxes meet no covering
+// rectangle at all, so the list is made only once one does.
 double UncoveredArea(const QEVRect& box, const std::vector<QEVRect>& cover, double dMinPartWidth,
                      double dMinPartHeight, uint64_t* pTests, uint64_t nMaxTests)
 {
     uint64_t nTests = pTests ? *pTests : 0;
-    // Most boxes meet no covering rectangle at all: that is settled before
-    // any list of pieces is made.
-    size_t nFirst = 0;
-    for (; nFirst < cover.size(); ++nFirst) {
-        if (++nTests > nMaxTests)
-            break;
-        if (ClearlyApart(cover[nFirst], box))
-            continue;
-        QEVRect whole;
-        RectIntersection(&cover[nFirst], &box, &whole);
-        if (IsValidRect(&whole))
-            break;
-    }
-    if (nFirst == cover.size() || nTests > nMaxTests) {
-        if (pTests)
-            *pTests = nTests;
-        return Area(box);
-    }
-    --nTests;   // the rectangle that meets the box is counted again below
-    std::vector<QEVRect> pieces(1, box);
-    std::vector<QEVRect> fronts, backs;
+    bool bCut = false;  // a rectangle met the box: pieces holds what is left of it
+    std::vector<QEVRect> pieces, fronts, backs;
     auto keep = [&](double l, double t, double r, double b) {
         if (r - l > dMinPartWidth && t - b > dMinPartHeight)
             fronts.push_back(QEVRect(l, t, r, b));
     };
-    for (size_t k = nFirst; k < cover.size(); ++k) {
-        const QEVRect& w = cover[k];
+    for (const QEVRect& w : cover) {
         if (++nTests > nMaxTests)
             break;
         QEVRect whole;
-        if (ClearlyApart(w, box))
+        if (!Meets(w, box, &whole))
             continue;   // misses every piece (they all lie inside the box)
-        RectIntersection(&w, &box, &whole);
-        if (!IsValidRect(&whole))
-            continue;
+        if (!bCut) {
+            pieces.assign(1, box);
+            bCut = true;
+        }
         nTests += pieces.size();
         fronts.clear();
         backs.clear();
         for (const QEVRect& p : pieces) {
             QEVRect i;
-            if (ClearlyApart(w, p)) {
-                backs.push_back(p);
-                continue;
-            }
-            RectIntersection(&w, &p, &i);
-            if (!IsValidRect(&i)) {
+            if (!Meets(w, p, &i)) {
                 backs.push_back(p);
                 continue;
             }
@@ -357,6 +336,8 @@ double UncoveredArea(const QEVRect& box, const std::vector<QEVRect>& cover, doub
     }
     if (pTests)
         *pTests = nTests;
+    if (!bCut)
+        return Area(box);
     double dRemaining = 0.0;
     for (const QEVRect& p : pieces)
         dRemaining += Area(p);
