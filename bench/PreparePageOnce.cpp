@@ -28,13 +28,24 @@ double Now()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// FNV-1a over a page's dump, continued over the pages.
+// FNV-1a over a page's dump, continued over the pages from this start.
+const unsigned long long kDigestStart = 1469598103934665603ull;
+
 void AddDump(const std::string& dump, unsigned long long* pHash)
 {
     for (unsigned char c : dump) {
         *pHash ^= c;
         *pHash *= 1099511628211ull;
     }
+}
+
+// The text lines under the page's root.
+size_t CountLines(const CQEVPageModel& model)
+{
+    size_t nLines = 0;
+    for (int h = model.GetFirstChild(model.GetRootHandle()); h; h = model.GetNextSibling(h))
+        nLines += model.GetContent(h)->GetType() == CONTENT_TEXTLINE ? 1 : 0;
+    return nLines;
 }
 
 // Prepares every page of the source in turn (each loaded before its clock
@@ -45,7 +56,7 @@ int PrepareAll(IQEVDocumentSource* pSource)
     CQEVPageStore* pStore = CQEVPageStore::Instance();
     pStore->SetSource(pSource);
     pStore->Open();
-    unsigned long long nHash = 1469598103934665603ull;
+    unsigned long long nHash = kDigestStart;
     size_t nGlyphs = 0, nWhitespace = 0, nRegionRects = 0, nLines = 0;
     double dSeconds = 0.0, dCover = 0.0;
     CQEVGeometricAnalyzer cover;
@@ -63,8 +74,7 @@ int PrepareAll(IQEVDocumentSource* pSource)
             std::fprintf(stderr, "page %d: preparation failed: %d\n", nPage, nCode);
             return 1;
         }
-        for (int h = pModel->GetFirstChild(pModel->GetRootHandle()); h; h = pModel->GetNextSibling(h))
-            nLines += pModel->GetContent(h)->GetType() == CONTENT_TEXTLINE ? 1 : 0;
+        nLines += CountLines(*pModel);
         CQEVPageRecords* pRecords = nullptr;
         if (pStore->GetStoredRecords(nPage, &pRecords) == QEV_OK && pRecords)
             nGlyphs += pRecords->texts.size();
@@ -123,18 +133,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "preparation failed: %d\n", nCode);
         return 1;
     }
-    size_t nLines = 0;
-    for (int h = pModel->GetFirstChild(pModel->GetRootHandle()); h; h = pModel->GetNextSibling(h))
-        nLines += pModel->GetContent(h)->GetType() == CONTENT_TEXTLINE ? 1 : 0;
-    // FNV-1a over the dump.
-    const std::string dump = DumpPage(pModel, nullptr);
-    unsigned long long h = 1469598103934665603ull;
-    for (unsigned char c : dump) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
+    unsigned long long nHash = kDigestStart;
+    AddDump(DumpPage(pModel, nullptr), &nHash);
     std::printf("glyphs %zu whitespace %zu region-rects %zu lines %zu digest %016llx\n", page.glyphs.size(),
-                pModel->GetWhiteSpaceRects().size(), pModel->GetRegionRects().size(), nLines, h);
+                pModel->GetWhiteSpaceRects().size(), pModel->GetRegionRects().size(), CountLines(*pModel), nHash);
     CQEVPageStore::Release();
     CQEVFontTable::Release();
     return 0;
