@@ -9,7 +9,7 @@ class IQEVStrategy;
 
 namespace kobhost {
 
-// Whether the analysis behind a switch is there to run.
+// Whether a switch is on when --switches is not given.
 enum SwitchState {
     SWITCH_OPTIONAL,    // runs when asked for
     SWITCH_DEFAULT,     // runs also when --switches is not given
