@@ -32,7 +32,8 @@ CQEVGeometricAnalyzer::CQEVGeometricAnalyzer()
       m_dMeanGlyphHeight(0.0),
       m_pPage(nullptr),
       m_nCandidatesQueued(0),
-      m_nDuplicatesDropped(0)
+      m_nDuplicatesDropped(0),
+      m_nHopelessSkipped(0)
 {
 }
 
@@ -52,6 +53,7 @@ void CQEVGeometricAnalyzer::Reset()
     m_pPage = nullptr;
     m_nCandidatesQueued = 0;
     m_nDuplicatesDropped = 0;
+    m_nHopelessSkipped = 0;
 }
 
 int CQEVGeometricAnalyzer::LoadPage(int nPage)

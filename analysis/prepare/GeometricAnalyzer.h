@@ -40,6 +40,7 @@ struct CQEVWhitespaceParams {
     double m_dWideGapFactor = 1.6;      // a wide gap must be taller than this many widths of its top/bottom glyphs
     double m_dMinUncovered = 0.2;       // share of a candidate's area that earlier rectangles must leave uncovered
     bool m_bDropDuplicates = true;      // skip a candidate whose box and side widths were queued before (same result, less work)
+    bool m_bSkipHopeless = true;        // skip a candidate that holds no empty box large enough to pass as a gap (same result, less work)
     // Region rectangles.
     double m_dRegionMinWidth = 8.0;     // page units
     double m_dRegionMinHeight = 0.5;    // fraction of the glyph bounds' height
@@ -155,10 +156,11 @@ public:
     const std::vector<std::vector<uint32_t>>& GetRegions() const { return m_regions; }
     const CIntGrid* GetGrid() const { return m_pGrid.get(); }
     CQEVWhitespaceParams& Params() { return m_params; }
-    // Cover candidates made (queued) and dropped as duplicates by the last
-    // FindWhitespace.
+    // Cover candidates made (queued), dropped as duplicates and skipped as
+    // hopeless by the last FindWhitespace.
     size_t GetCandidatesQueued() const { return m_nCandidatesQueued; }
     size_t GetDuplicatesDropped() const { return m_nDuplicatesDropped; }
+    size_t GetHopelessSkipped() const { return m_nHopelessSkipped; }
 
 private:
     // Glyph bounds and mean glyph size from the glyphs taken.
@@ -178,6 +180,7 @@ private:
     CQEVWhitespaceParams m_params;
     size_t m_nCandidatesQueued;
     size_t m_nDuplicatesDropped;
+    size_t m_nHopelessSkipped;
 };
 
 // The area of the box that the covering rectangles leave uncovered, cutting

@@ -42,6 +42,20 @@
 // below which an uncovered sliver may survive; duplicates are kept on such
 // pages.) It is dropped before its obstacles are gathered.
 //
+// Hopeless candidates: every non-first candidate lies inside its parent
+// (within finite glyph bounds), and only a box that passed the acceptance
+// test can become whitespace. So a candidate that holds no obstacle-free
+// box either taller than the y tolerance and wider than the least tall gap,
+// or wider than the x tolerance and taller than the least wide gap, can
+// give no whitespace, nor can anything split from it (gap windows,
+// GapSlices.h, answer that question without a search). Nor can one whose
+// such boxes all lie under rectangles already accepted: an accepted box
+// leaves a piece larger than a mean glyph uncovered (or is met by no
+// rectangle at all), and the cover only grows. Such a candidate is not
+// queued, and a queued one is dropped when taken if the cover has grown
+// over it meanwhile; the rectangles found are the same, and the budget is
+// spent on candidates that can still matter.
+//
 // Ties in quality leave the queue in the order they entered it.
 //
 // Speed: the obstacles of an exact candidate are the glyphs overlapping its
@@ -67,6 +81,7 @@
 // Parameters (CQEVWhitespaceParams): m_dTallGapFactor, m_dWideGapFactor,
 // m_dMinUncovered, m_dXTolerance, m_dYTolerance.
 #include "analysis/prepare/GeometricAnalyzer.h"
+#include "analysis/prepare/GapSlices.h"
 #include "analysis/prepare/GlyphCentreGrid.h"
 
 #include <algorithm>
@@ -264,6 +279,105 @@ inline bool AcceptsGap(const CQEVWhitespaceParams& params, double dMeanWidth, do
     return h > params.m_dWideGapFactor * k && w > params.m_dXTolerance;
 }
 
+// The test for hopeless candidates (see above). Column windows answer for
+// tall gaps (longer than the y tolerance, wider than the least tall gap),
+// row windows for wide ones. Slices are fine enough that a gap, and a piece
+// of one left uncovered (larger than a mean glyph), holds a whole one;
+// windows are as many slices as every gap holds.
+class CHopelessTest {
+public:
+    void Build(const std::vector<CoverGlyph>& glyphs, const QEVRect& bounds, const CQEVWhitespaceParams& params,
+               double dMeanWidth, double dMeanHeight)
+    {
+        // Only within finite bounds does every candidate past the first
+        // lie inside its parent: what a candidate cannot hold, nothing split
+        // from it can.
+        if (!std::isfinite(bounds.left) || !std::isfinite(bounds.right) || !std::isfinite(bounds.top) ||
+            !std::isfinite(bounds.bottom))
+            return;
+        m_bounds = bounds;
+        m_dTallWidth = params.m_dTallGapFactor * dMeanWidth;
+        m_dWideHeight = params.m_dWideGapFactor * dMeanHeight;
+        m_dXTolerance = params.m_dXTolerance;
+        m_dYTolerance = params.m_dYTolerance;
+        // What the cover leaves of an accepted gap: a piece larger than a
+        // mean glyph, or the whole gap. Marks keep clear of the slivers (up
+        // to a valid rectangle's least size) that the cover test lets a
+        // rectangle share with a piece.
+        const double dScale = std::max({1.0, std::fabs(bounds.left), std::fabs(bounds.right), std::fabs(bounds.top),
+                                        std::fabs(bounds.bottom)});
+        m_dMargin = 2 * kValidSize + dScale * 1e-12;
+        m_dLeastUncoveredX = 0.5 * std::min(dMeanWidth, m_dXTolerance);
+        m_dLeastUncoveredY = 0.5 * std::min(dMeanHeight, m_dYTolerance);
+        m_bMarks = params.m_dMinUncovered > 0 && m_dLeastUncoveredX > 8 * m_dMargin &&
+                   m_dLeastUncoveredY > 8 * m_dMargin;
+        if (!m_bMarks)
+            m_dLeastUncoveredX = m_dLeastUncoveredY = -1;
+        const size_t nMaxEntries = kSliceEntriesPerGlyph * (glyphs.size() + 64);
+        const double dColumn = (m_bMarks ? std::min(m_dTallWidth, dMeanWidth) : m_dTallWidth) / kSlicesPerGap;
+        const double dRow = (m_bMarks ? std::min(m_dWideHeight, dMeanHeight) : m_dWideHeight) / kSlicesPerGap;
+        m_columns.Build(glyphs, bounds, CGapSlices::COLUMNS, dColumn, CGapSlices::WholeSlicesIn(m_dTallWidth, dColumn),
+                        m_dYTolerance, nMaxEntries);
+        m_rows.Build(glyphs, bounds, CGapSlices::ROWS, dRow, CGapSlices::WholeSlicesIn(m_dWideHeight, dRow),
+                     m_dXTolerance, nMaxEntries);
+        m_bOn = true;
+    }
+
+    // True when no obstacle-free box inside this candidate (the first
+    // excepted) can pass as a gap and be left uncovered.
+    bool IsHopeless(const QEVRect& box, const QEVRect* const pSides[4]) const
+    {
+        using Side = CQEVGeometricAnalyzer;
+        if (!m_bOn || !IsInside(box, m_bounds))
+            return false;   // (only a child of the first candidate can lie outside)
+        if ((!pSides[Side::SIDE_LEFT] && !pSides[Side::SIDE_RIGHT]) ||
+            (!pSides[Side::SIDE_TOP] && !pSides[Side::SIDE_BOTTOM]))
+            return false;   // a gap that no glyph bounds across one axis passes on its shape
+        // (Each size test is written so that a number that is no number
+        // keeps the candidate.)
+        const double w = box.right - box.left, h = box.top - box.bottom;
+        const bool bMayBeTall = !(h <= m_dYTolerance) && !(w <= m_dTallWidth) &&
+                                m_columns.MayHoldRun(box.left, box.right, box.bottom, box.top, m_dLeastUncoveredY,
+                                                     kMaxWindowsPerQuestion);
+        if (bMayBeTall)
+            return false;
+        const bool bMayBeWide = !(w <= m_dXTolerance) && !(h <= m_dWideHeight) &&
+                                m_rows.MayHoldRun(box.bottom, box.top, box.left, box.right, m_dLeastUncoveredX,
+                                                  kMaxWindowsPerQuestion);
+        return !bMayBeWide;
+    }
+
+    void Accepted(const QEVRect& box)
+    {
+        if (!m_bOn || !m_bMarks)
+            return;
+        m_columns.AddCover(box.left, box.right, box.bottom, box.top, m_dMargin);
+        m_rows.AddCover(box.bottom, box.top, box.left, box.right, m_dMargin);
+    }
+
+private:
+    // Slices are the least gap (or piece) over this, so that it holds a
+    // whole one with room for rounding; the windows may hold this many
+    // entries per glyph; a question reads at most this many windows (a
+    // wider candidate is kept unasked).
+    static constexpr double kSlicesPerGap = 2.6;
+    static constexpr size_t kSliceEntriesPerGlyph = 32;
+    static constexpr size_t kMaxWindowsPerQuestion = 64;
+
+    bool m_bOn = false;
+    bool m_bMarks = false;
+    QEVRect m_bounds;
+    double m_dTallWidth = 0.0;      // the least width of a tall gap with a side glyph
+    double m_dWideHeight = 0.0;     // the least height of a wide gap with a side glyph
+    double m_dXTolerance = 0.0;
+    double m_dYTolerance = 0.0;
+    double m_dMargin = 0.0;
+    double m_dLeastUncoveredX = -1;
+    double m_dLeastUncoveredY = -1;
+    CGapSlices m_columns;
+    CGapSlices m_rows;
+};
+
 }  // namespace
 
 bool CQEVGeometricAnalyzer::AcceptRegion(const QEVRect& box, const QEVRect* const pSides[4]) const
@@ -358,6 +472,7 @@ int CQEVGeometricAnalyzer::FindWhitespace()
     m_whitespace.clear();
     m_nCandidatesQueued = 0;
     m_nDuplicatesDropped = 0;
+    m_nHopelessSkipped = 0;
     const uint32_t nGlyphs = static_cast<uint32_t>(m_glyphs.size());
     try {
         // The search reads every box many times: copies side by side, with
@@ -440,6 +555,12 @@ int CQEVGeometricAnalyzer::FindWhitespace()
         CGlyphCentreGrid grid;
         const bool bGrid = grid.Build(glyphs);
 
+        // Hopeless candidates are not queued, and are dropped when taken
+        // (by then the cover may have grown over what they could hold).
+        CHopelessTest hopeless;
+        if (m_params.m_bSkipHopeless)
+            hopeless.Build(glyphs, m_glyphBounds, m_params, m_dMeanGlyphWidth, m_dMeanGlyphHeight);
+
         Candidate* pFirst = newCandidate();
         pFirst->box = m_glyphBounds;
         pFirst->obstacles.resize(nGlyphs);
@@ -467,6 +588,11 @@ int CQEVGeometricAnalyzer::FindWhitespace()
             if (Candidate* const* ppNext = candidates.NextIfKnown())
                 __builtin_prefetch(*ppNext);    // the next one, while this one is split
             const Candidate& parent = *pCand;
+            if (!parent.bRoot && hopeless.IsHopeless(parent.box, parent.pSides)) {
+                ++m_nHopelessSkipped;
+                recycle(pCand);
+                continue;
+            }
             const int nPivot = parent.bListed ? findPivot(parent.box, parent.obstacles.data(), parent.obstacles.size())
                                               : grid.Pivot(parent.box, &nTests);
             if (nPivot < 0) {
@@ -475,6 +601,7 @@ int CQEVGeometricAnalyzer::FindWhitespace()
                     break;  // the test did not finish: the candidate is left out
                 if (!bCovered) {
                     m_whitespace.push_back(parent.box);
+                    hopeless.Accepted(parent.box);
                     if (m_whitespace.size() >= m_params.m_nMaxWhitespace)
                         break;
                 }
@@ -506,6 +633,11 @@ int CQEVGeometricAnalyzer::FindWhitespace()
                            AcceptsGap(m_params, m_dMeanGlyphWidth, m_dMeanGlyphHeight, box, subSides[c]);
                 if (!bKept[c])
                     continue;
+                if (hopeless.IsHopeless(box, subSides[c])) {
+                    ++m_nHopelessSkipped;
+                    bKept[c] = false;
+                    continue;
+                }
                 bSubExact[c] = parent.bRoot || (parent.bExact && IsInside(box, pb));
                 if (bSubExact[c] && bDropDuplicates) {
                     CandidateKey key{{box.left, box.top, box.right, box.bottom},

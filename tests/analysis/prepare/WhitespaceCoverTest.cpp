@@ -200,6 +200,54 @@ TEST_F(WhitespaceCoverTest, DroppingDuplicatesChangesNothing)
     EXPECT_GT(nDropped, 0u);
 }
 
+TEST_F(WhitespaceCoverTest, SkippingHopelessCandidatesChangesNothing)
+{
+    // Random pages of ragged paragraphs in one to three columns, now and
+    // then with a short column, a lone glyph in the margin or the text
+    // turned on its side: the cover with and without skipping hopeless
+    // candidates is the same list of rectangles, from fewer candidates.
+    std::mt19937 rng(23);
+    size_t nSkipped = 0, nQueuedFast = 0, nQueuedAll = 0;
+    for (int nRound = 0; nRound < 16; ++nRound) {
+        FakePage page;
+        const int nColumns = 1 + static_cast<int>(rng() % 3);
+        const int nWidth = 60 / nColumns;
+        for (int c = 0; c < nColumns; ++c) {
+            std::vector<std::wstring> rows;
+            const int nRows = rng() % 4 == 0 ? 12 : 40 + static_cast<int>(rng() % 16);
+            for (int r = 0; r < nRows; ++r) {
+                std::wstring row;
+                const bool bBreak = rng() % 8 == 0;     // a paragraph's last line, then a blank one
+                const int nChars = bBreak ? 5 + static_cast<int>(rng() % 30) : nWidth - static_cast<int>(rng() % 3);
+                for (int k = 0; k < nChars && k < nWidth; ++k)
+                    row += rng() % 6 == 0 ? L' ' : L'x';
+                rows.push_back(row);
+                if (bBreak)
+                    rows.push_back(L"");
+            }
+            Append(&page.glyphs, GlyphsFromText(rows, 40 + c * (6.0 * nWidth + 24), 740));
+        }
+        if (rng() % 3 == 0)
+            Append(&page.glyphs, GlyphsFromText({L"x"}, 580, 400));
+        if (rng() % 4 == 0)
+            page.glyphs = Transposed(page.glyphs);
+        CFakeSource source({page});
+        Open(&source);
+        CQEVGeometricAnalyzer fast, all;
+        Cover(&fast);
+        m_pStore->UnloadPage(1);
+        all.Params().m_bSkipHopeless = false;
+        Cover(&all);
+        EXPECT_TRUE(SameRects(fast.GetWhitespaceRects(), all.GetWhitespaceRects())) << "round " << nRound;
+        EXPECT_EQ(all.GetHopelessSkipped(), 0u);
+        nSkipped += fast.GetHopelessSkipped();
+        nQueuedFast += fast.GetCandidatesQueued();
+        nQueuedAll += all.GetCandidatesQueued();
+    }
+    EXPECT_GT(nSkipped, 2000u);
+    EXPECT_LT(3 * nQueuedFast, nQueuedAll);
+}
+
 namespace {
 
 // Glyph boxes of short ragged lines in one or two columns (small: the
