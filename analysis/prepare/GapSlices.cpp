@@ -27,7 +27,7 @@ size_t CGapSlices::WholeSlicesIn(double dLength, double dSlice)
 }
 
 // Edges ascend, so one guess and a few steps find it.
-size_t CGapSlices::FirstEdge(double d, bool bAbove) const
+inline size_t CGapSlices::FirstEdge(double d, bool bAbove) const
 {
     const size_t nLast = m_edges.size() - 1;
     auto reached = [&](size_t j) { return bAbove ? m_edges[j] > d : m_edges[j] >= d; };
@@ -86,7 +86,6 @@ bool CGapSlices::Build(const std::vector<CoverGlyph>& glyphs, const QEVRect& bou
     };
     std::vector<Reach> reach;
     reach.reserve(glyphs.size());
-    std::vector<uint32_t> first(m_nWindows + 1, 0);
     size_t nEntries = 0;
     for (size_t g = 0; g < glyphs.size(); ++g) {
         const QEVRect& r = glyphs[g].box;
@@ -107,44 +106,46 @@ bool CGapSlices::Build(const std::vector<CoverGlyph>& glyphs, const QEVRect& bou
         }
         reach.push_back(Reach{static_cast<uint32_t>(k0), static_cast<uint32_t>(k1), bColumns ? r.bottom : r.left,
                               bColumns ? r.top : r.right});
-        for (size_t k = k0; k <= k1; ++k)
-            ++first[k + 1];
     }
-    for (size_t k = 1; k <= m_nWindows; ++k)
-        first[k] += first[k - 1];
 
-    // Each window's glyph extents along, in ascending order of their low
-    // ends (one sort of the glyphs serves every window), then its free
-    // runs: the stretches between the union of those (open) extents, kept
-    // when longer than the least length.
+    // The glyphs in ascending order of their low ends along, each window
+    // sweeping those that reach into it: its free runs are the stretches
+    // between the union of their (open) extents, kept when longer than the
+    // least length. A window's first glyph ends its low run (the union's
+    // reach starts at minus infinity, so the first gap is always "long").
     StableSortByValue(&reach, [](const Reach& a) { return a.dLow; });
-    std::vector<Run> extents(nEntries);
-    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
-    for (const Reach& a : reach) {
-        for (size_t k = a.nFirst; k <= a.nLast; ++k)
-            extents[fill[k]++] = Run{a.dLow, a.dHigh};
-    }
     const double kInf = std::numeric_limits<double>::infinity();
-    m_windows.resize(m_nWindows + 1);
-    for (size_t k = 0; k < m_nWindows; ++k) {
-        Window& w = m_windows[k];
-        w.dLowEnd = kInf;
-        w.nInner = static_cast<uint32_t>(m_inner.size());
-        const Run* p = extents.data() + first[k];
-        const Run* const pEnd = extents.data() + first[k + 1];
-        double dReach = -kInf;  // the union of the extents so far ends here
-        if (p < pEnd) {
-            w.dLowEnd = p->dLow;
-            dReach = p->dHigh;
-            for (++p; p < pEnd; ++p) {
-                if (p->dLow > dReach && p->dLow - dReach > dLeast)
-                    m_inner.push_back(Run{dReach, p->dLow});
-                dReach = std::max(dReach, p->dHigh);
+    m_windows.assign(m_nWindows + 1, Window{kInf, -kInf, 0});
+    struct InnerRun {
+        uint32_t nWindow;
+        Run run;
+    };
+    std::vector<InnerRun> inner;
+    for (const Reach& a : reach) {
+        for (size_t k = a.nFirst; k <= a.nLast; ++k) {
+            Window& w = m_windows[k];
+            const double dGap = a.dLow - w.dHighEnd;
+            if (!(dGap <= dLeast)) {    // (rare: a long gap, a window's first glyph, or no number)
+                if (w.dHighEnd == -kInf)
+                    w.dLowEnd = a.dLow;
+                else if (dGap > dLeast)
+                    inner.push_back(InnerRun{static_cast<uint32_t>(k), Run{w.dHighEnd, a.dLow}});
             }
+            w.dHighEnd = std::max(w.dHighEnd, a.dHigh);
         }
-        w.dHighEnd = dReach;
     }
-    m_windows[m_nWindows].nInner = static_cast<uint32_t>(m_inner.size());
+    // The long inner runs by window, each window's in the order found
+    // (ascending along).
+    m_inner.resize(inner.size());
+    for (const InnerRun& r : inner)
+        ++m_windows[r.nWindow + 1].nInner;
+    for (size_t k = 1; k <= m_nWindows; ++k)
+        m_windows[k].nInner += m_windows[k - 1].nInner;
+    std::vector<uint32_t> fill(m_nWindows);
+    for (size_t k = 0; k < m_nWindows; ++k)
+        fill[k] = m_windows[k].nInner;
+    for (const InnerRun& r : inner)
+        m_inner[fill[r.nWindow]++] = r.run;
     m_marks.resize(m_nWindows);
     m_bBuilt = true;
     return true;
