@@ -108,6 +108,7 @@ struct Candidate {
     bool bRoot;                         // the first candidate: every glyph is an obstacle
     bool bExact;                        // obstacles = exactly the glyphs overlapping the box
     bool bListed;                       // the obstacles are listed (else: the glyphs overlapping the box)
+    size_t nCoverSeen;                  // rectangles accepted when it was last found not hopeless
 };
 
 double CoverQuality(const QEVRect& box)
@@ -555,8 +556,8 @@ int CQEVGeometricAnalyzer::FindWhitespace()
         CGlyphCentreGrid grid;
         const bool bGrid = grid.Build(glyphs);
 
-        // Hopeless candidates are not queued, and are dropped when taken
-        // (by then the cover may have grown over what they could hold).
+        // Hopeless candidates are not queued, and are dropped when taken if
+        // the cover has grown since (over what they could hold).
         CHopelessTest hopeless;
         if (m_params.m_bSkipHopeless)
             hopeless.Build(glyphs, m_glyphBounds, m_params, m_dMeanGlyphWidth, m_dMeanGlyphHeight);
@@ -570,6 +571,7 @@ int CQEVGeometricAnalyzer::FindWhitespace()
         pFirst->bRoot = true;
         pFirst->bExact = false;
         pFirst->bListed = true;
+        pFirst->nCoverSeen = 0;
         queue(pFirst);
 
         // Per sub-region (above, below, left, right): its box and sides,
@@ -588,7 +590,8 @@ int CQEVGeometricAnalyzer::FindWhitespace()
             if (Candidate* const* ppNext = candidates.NextIfKnown())
                 __builtin_prefetch(*ppNext);    // the next one, while this one is split
             const Candidate& parent = *pCand;
-            if (!parent.bRoot && hopeless.IsHopeless(parent.box, parent.pSides)) {
+            if (!parent.bRoot && parent.nCoverSeen != m_whitespace.size() &&
+                hopeless.IsHopeless(parent.box, parent.pSides)) {
                 ++m_nHopelessSkipped;
                 recycle(pCand);
                 continue;
@@ -733,6 +736,7 @@ int CQEVGeometricAnalyzer::FindWhitespace()
                 pSub->bRoot = false;
                 pSub->bExact = bSubExact[c];
                 pSub->bListed = bSubListed[c];
+                pSub->nCoverSeen = m_whitespace.size();
                 queue(pSub);
             }
             recycle(pCand);
