@@ -308,8 +308,8 @@ public:
         const double dScale = std::max({1.0, std::fabs(bounds.left), std::fabs(bounds.right), std::fabs(bounds.top),
                                         std::fabs(bounds.bottom)});
         m_dMargin = 2 * kValidSize + dScale * 1e-12;
-        m_dLeastUncoveredX = 0.5 * std::min(dMeanWidth, m_dXTolerance);
-        m_dLeastUncoveredY = 0.5 * std::min(dMeanHeight, m_dYTolerance);
+        m_dLeastUncoveredX = kUncoveredShare * std::min(dMeanWidth, m_dXTolerance);
+        m_dLeastUncoveredY = kUncoveredShare * std::min(dMeanHeight, m_dYTolerance);
         m_bMarks = params.m_dMinUncovered > 0 && m_dLeastUncoveredX > 8 * m_dMargin &&
                    m_dLeastUncoveredY > 8 * m_dMargin;
         if (!m_bMarks)
@@ -364,6 +364,10 @@ private:
     static constexpr double kSlicesPerGap = 2.6;
     static constexpr size_t kSliceEntriesPerGlyph = 32;
     static constexpr size_t kMaxWindowsPerQuestion = 64;
+    // What is left uncovered of an accepted gap is longer than a mean
+    // glyph (or than the tolerance, for a gap met by no rectangle); the
+    // marks are asked for this share of that, a hair less for rounding.
+    static constexpr double kUncoveredShare = 1 - 1e-9;
 
     bool m_bOn = false;
     bool m_bMarks = false;

@@ -157,7 +157,7 @@ TEST(GapSlicesTest, NeverRulesOutABoxTheCoverCouldAccept)
                 if (Spans(p, bColumns, dPiece, dPieceAlong) &&
                     std::all_of(cover.begin(), cover.end(), [&](const QEVRect& w) { return SharesAtMostASliver(w, p); })) {
                     ++nUncovered;
-                    ASSERT_TRUE(slices.MayHoldRun(a0, a1, b0, b1, 0.5 * dPieceAlong, SIZE_MAX)) << "round " << nRound;
+                    ASSERT_TRUE(slices.MayHoldRun(a0, a1, b0, b1, dPieceAlong * (1 - 1e-9), SIZE_MAX)) << "round " << nRound;
                 }
             }
         }
@@ -191,7 +191,7 @@ TEST(GapSlicesTest, RulesOutTextAndCoveredSpace)
     // The space below covered: nothing is left uncovered there, but it
     // still holds a run when marks are not asked about.
     slices.AddCover(46, 280, 522.4, 592, 2e-6);
-    EXPECT_FALSE(slices.MayHoldRun(60, 280, 522.4, 709.6, 4.8, SIZE_MAX));
+    EXPECT_FALSE(slices.MayHoldRun(60, 280, 522.4, 709.6, 9.6, SIZE_MAX));
     EXPECT_TRUE(slices.MayHoldRun(60, 280, 522.4, 709.6, -1, SIZE_MAX));
     // A run must be longer than the least length: against a least length
     // of exactly the space's height, it holds none.
