@@ -21,9 +21,10 @@
 // Marks record the rectangles the cover has accepted: a rectangle that
 // overlaps every slice of a window (by more than a margin) marks its
 // stretch along there. A box that shares at most a thin sliver with each
-// accepted rectangle, and holds that whole window, lies along it outside
-// every mark, so a candidate whose long runs are all marked holds no such
-// box.
+// accepted rectangle, and holds a whole slice of that window, overlaps
+// each such rectangle across by more than the sliver, so along it lies
+// outside every mark: a candidate whose long runs are all marked holds no
+// such box.
 //
 // Exactness: the free runs are those of the cover's own obstacle test (a
 // glyph is an obstacle of a box when it overlaps it strictly on both axes),
