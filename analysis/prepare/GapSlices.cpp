@@ -48,7 +48,7 @@ inline size_t CGapSlices::FirstEdge(double d, bool bAbove) const
 }
 
 bool CGapSlices::Build(const std::vector<CoverGlyph>& glyphs, const QEVRect& bounds, Axis axis, double dSlice,
-                       size_t nWindow, double dLeast, size_t nMaxEntries)
+                       size_t nWindow, double dLeast, size_t nMaxWindows, size_t nMaxEntries)
 {
     m_bBuilt = false;
     m_nWindows = 0;
@@ -64,7 +64,8 @@ bool CGapSlices::Build(const std::vector<CoverGlyph>& glyphs, const QEVRect& bou
     if (dSlice < std::max({1.0, std::fabs(a0), std::fabs(a1)}) * kLeastSliceScale)
         return false;
     const double dSlices = std::floor((a1 - a0) / dSlice) + 1;
-    if (!(dSlices + static_cast<double>(nWindow) <= static_cast<double>(nMaxEntries)))
+    if (!(dSlices <= static_cast<double>(nMaxWindows)) ||
+        !(dSlices + static_cast<double>(nWindow) <= static_cast<double>(nMaxEntries)))
         return false;
     m_nWindows = static_cast<size_t>(dSlices);
     m_nWindow = nWindow;
@@ -151,11 +152,11 @@ bool CGapSlices::Build(const std::vector<CoverGlyph>& glyphs, const QEVRect& bou
     return true;
 }
 
-void CGapSlices::AddCover(double dFrom, double dTo, double dLow, double dHigh, double dMargin)
+size_t CGapSlices::AddCover(double dFrom, double dTo, double dLow, double dHigh, double dMargin)
 {
     const Run mark{dLow + dMargin, dHigh - dMargin};
     if (!m_bBuilt || !(dFrom <= dTo) || !(mark.dLow < mark.dHigh) || !(m_edges[1] - m_edges[0] > 4 * dMargin))
-        return;
+        return 0;
     // The slices the rectangle overlaps across by more than the margin: a
     // run of them, found near its ends and then checked at both.
     auto overlaps = [&](size_t i) {
@@ -163,14 +164,14 @@ void CGapSlices::AddCover(double dFrom, double dTo, double dLow, double dHigh, d
     };
     const size_t jNear = FirstEdge(dFrom, true), jFar = FirstEdge(dTo, false);
     if (jNear == m_edges.size() || jFar == 0)
-        return;
+        return 0;
     size_t i0 = jNear > 0 ? jNear - 1 : 0, i1 = std::min(jFar - 1, m_edges.size() - 2);
     while (i0 <= i1 && !overlaps(i0))
         ++i0;
     while (i1 > i0 && !overlaps(i1))
         --i1;
     if (i0 > i1 || !overlaps(i1) || i1 - i0 + 1 < m_nWindow)
-        return;
+        return 0;
     // The windows wholly among those slices.
     const size_t k1 = std::min(i1 + 1 - m_nWindow, m_nWindows - 1);
     for (size_t k = i0; k <= k1; ++k) {
@@ -186,6 +187,7 @@ void CGapSlices::AddCover(double dFrom, double dTo, double dLow, double dHigh, d
         }
         marks.insert(pFrom, merged);
     }
+    return k1 - i0 + 1;
 }
 
 bool CGapSlices::HasUncovered(size_t nWindow, double dLow, double dHigh, double dLeast) const

@@ -50,10 +50,10 @@ public:
 
     // Slices of dSlice across the axis over the bounds, windows of nWindow
     // slices, free runs longer than dLeast (> 0). The glyphs reaching into
-    // each window are entered once per window: more than nMaxEntries in all
-    // refuse the index.
+    // each window are entered once per window: more than nMaxWindows
+    // windows, or more than nMaxEntries entries in all, refuse the index.
     bool Build(const std::vector<CoverGlyph>& glyphs, const QEVRect& bounds, Axis axis, double dSlice,
-               size_t nWindow, double dLeast, size_t nMaxEntries);
+               size_t nWindow, double dLeast, size_t nMaxWindows, size_t nMaxEntries);
 
     // The most consecutive whole slices that every interval longer than
     // dLength holds, with room for rounding (0 when the slice is no number
@@ -62,8 +62,9 @@ public:
 
     // Marks an accepted rectangle, [dFrom, dTo] across and [dLow, dHigh]
     // along: every window whose slices it overlaps across by more than
-    // dMargin is covered over [dLow + dMargin, dHigh - dMargin].
-    void AddCover(double dFrom, double dTo, double dLow, double dHigh, double dMargin);
+    // dMargin is covered over [dLow + dMargin, dHigh - dMargin]. Returns
+    // the number of windows marked (a caller's measure of the work).
+    size_t AddCover(double dFrom, double dTo, double dLow, double dHigh, double dMargin);
 
     // Whether some window lying wholly within [dFrom, dTo] across has a
     // free run that is longer than the least length within [dLow, dHigh]

@@ -314,13 +314,15 @@ public:
                    m_dLeastUncoveredY > 8 * m_dMargin;
         if (!m_bMarks)
             m_dLeastUncoveredX = m_dLeastUncoveredY = -1;
+        const size_t nMaxWindows = kWindowsPerGlyph * (glyphs.size() + 64);
         const size_t nMaxEntries = kSliceEntriesPerGlyph * (glyphs.size() + 64);
+        m_nMarksLeft = kMarksPerGlyph * (glyphs.size() + 64);
         const double dColumn = (m_bMarks ? std::min(m_dTallWidth, dMeanWidth) : m_dTallWidth) / kSlicesPerGap;
         const double dRow = (m_bMarks ? std::min(m_dWideHeight, dMeanHeight) : m_dWideHeight) / kSlicesPerGap;
         m_columns.Build(glyphs, bounds, CGapSlices::COLUMNS, dColumn, CGapSlices::WholeSlicesIn(m_dTallWidth, dColumn),
-                        m_dYTolerance, nMaxEntries);
+                        m_dYTolerance, nMaxWindows, nMaxEntries);
         m_rows.Build(glyphs, bounds, CGapSlices::ROWS, dRow, CGapSlices::WholeSlicesIn(m_dWideHeight, dRow),
-                     m_dXTolerance, nMaxEntries);
+                     m_dXTolerance, nMaxWindows, nMaxEntries);
         m_bOn = true;
     }
 
@@ -348,21 +350,28 @@ public:
         return !bMayBeWide;
     }
 
+    // Marks an accepted rectangle, while the marks' budget lasts (fewer
+    // marks only rule out less).
     void Accepted(const QEVRect& box)
     {
-        if (!m_bOn || !m_bMarks)
+        if (!m_bOn || !m_bMarks || m_nMarksLeft == 0)
             return;
-        m_columns.AddCover(box.left, box.right, box.bottom, box.top, m_dMargin);
-        m_rows.AddCover(box.bottom, box.top, box.left, box.right, m_dMargin);
+        const size_t nMarked = m_columns.AddCover(box.left, box.right, box.bottom, box.top, m_dMargin) +
+                               m_rows.AddCover(box.bottom, box.top, box.left, box.right, m_dMargin);
+        m_nMarksLeft -= std::min(nMarked, m_nMarksLeft);
     }
 
 private:
     // Slices are the least gap (or piece) over this, so that it holds a
-    // whole one with room for rounding; the windows may hold this many
-    // entries per glyph; a question reads at most this many windows (a
-    // wider candidate is kept unasked).
+    // whole one with room for rounding. Per glyph (+ 64), the index may
+    // have this many windows and entries, and the rectangles may mark this
+    // many windows in all: a page of few glyphs on huge bounds gets no
+    // index, or fewer marks, rather than unbounded work. A question reads
+    // at most this many windows (a wider candidate is kept unasked).
     static constexpr double kSlicesPerGap = 2.6;
+    static constexpr size_t kWindowsPerGlyph = 16;
     static constexpr size_t kSliceEntriesPerGlyph = 32;
+    static constexpr size_t kMarksPerGlyph = 64;
     static constexpr size_t kMaxWindowsPerQuestion = 64;
     // What is left uncovered of an accepted gap is longer than a mean
     // glyph (or than the tolerance, for a gap met by no rectangle); the
@@ -379,6 +388,7 @@ private:
     double m_dMargin = 0.0;
     double m_dLeastUncoveredX = -1;
     double m_dLeastUncoveredY = -1;
+    size_t m_nMarksLeft = 0;
     CGapSlices m_columns;
     CGapSlices m_rows;
 };

@@ -129,7 +129,7 @@ TEST(GapSlicesTest, NeverRulesOutABoxTheCoverCouldAccept)
             const double dSlice = std::min(dGap, dPiece) / 2.6;
             CGapSlices slices;
             ASSERT_TRUE(slices.Build(glyphs, bounds, axis, dSlice, CGapSlices::WholeSlicesIn(dGap, dSlice), dLeast,
-                                     1u << 20));
+                                     1u << 20, 1u << 20));
             std::vector<QEVRect> cover;
             for (int w = 0; w < 6; ++w) {
                 cover.push_back(Inside(rng, bounds, bColumns, 10, 10));
@@ -183,7 +183,7 @@ TEST(GapSlicesTest, RulesOutTextAndCoveredSpace)
     const double dSlice = 6.0 / 2.6;
     CGapSlices slices;
     ASSERT_TRUE(slices.Build(glyphs, bounds, CGapSlices::COLUMNS, dSlice, CGapSlices::WholeSlicesIn(8.4, dSlice),
-                             40.0, 1u << 20));
+                             40.0, 1u << 20, 1u << 20));
     EXPECT_FALSE(slices.MayHoldRun(40, 280, 592, 709.6, -1, SIZE_MAX));    // the text
     EXPECT_TRUE(slices.MayHoldRun(60, 280, 522.4, 709.6, -1, SIZE_MAX));   // and the space below
     EXPECT_TRUE(slices.MayHoldRun(40, 280, 592, 709.6, -1, 4));            // too wide to ask: "may"
@@ -197,7 +197,7 @@ TEST(GapSlicesTest, RulesOutTextAndCoveredSpace)
     // of exactly the space's height, it holds none.
     CGapSlices exact;
     ASSERT_TRUE(exact.Build(glyphs, bounds, CGapSlices::COLUMNS, dSlice, CGapSlices::WholeSlicesIn(8.4, dSlice),
-                            592.0 - 522.4, 1u << 20));
+                            592.0 - 522.4, 1u << 20, 1u << 20));
     EXPECT_FALSE(exact.MayHoldRun(60, 280, 522.4, 592, -1, SIZE_MAX));
     EXPECT_TRUE(slices.MayHoldRun(60, 280, 522.4, 592, -1, SIZE_MAX));
 }
@@ -214,22 +214,25 @@ TEST(GapSlicesTest, RefusesWhatItCannotPromiseAndThenAnswersMay)
         double dSlice;
         size_t nWindow;
         double dLeast;
-        size_t nMaxEntries;
+        size_t nMaxWindows, nMaxEntries;
     };
-    for (const Case& c : {Case{QEVRect(-kInf, 10, 300, 0), 2.0, 1, 5.0, 1u << 20},   // bounds not finite
-                          Case{bounds, 1e-12, 1, 5.0, 1u << 20},                      // slices below rounding
-                          Case{bounds, 0.0, 1, 5.0, 1u << 20},
-                          Case{bounds, 2.0, 0, 5.0, 1u << 20},
-                          Case{bounds, 2.0, 1, 0.0, 1u << 20},
-                          Case{bounds, 2.0, 1, 5.0, 100}}) {                          // more entries than allowed
+    const size_t kMany = 1u << 20;
+    for (const Case& c : {Case{QEVRect(-kInf, 10, 300, 0), 2.0, 1, 5.0, kMany, kMany},   // bounds not finite
+                          Case{bounds, 1e-12, 1, 5.0, kMany, kMany},                      // slices below rounding
+                          Case{bounds, 0.0, 1, 5.0, kMany, kMany},
+                          Case{bounds, 2.0, 0, 5.0, kMany, kMany},
+                          Case{bounds, 2.0, 1, 0.0, kMany, kMany},
+                          Case{bounds, 2.0, 1, 5.0, 100, kMany},                          // more windows than allowed
+                          Case{bounds, 2.0, 3, 5.0, kMany, 200}}) {                       // more entries than allowed
         CGapSlices slices;
-        EXPECT_FALSE(slices.Build(glyphs, c.bounds, CGapSlices::COLUMNS, c.dSlice, c.nWindow, c.dLeast, c.nMaxEntries));
+        EXPECT_FALSE(slices.Build(glyphs, c.bounds, CGapSlices::COLUMNS, c.dSlice, c.nWindow, c.dLeast, c.nMaxWindows,
+                                  c.nMaxEntries));
         EXPECT_TRUE(slices.MayHoldRun(0, 300, 0, 10, -1, SIZE_MAX));
         slices.AddCover(0, 300, 0, 10, 2e-6);
         EXPECT_TRUE(slices.MayHoldRun(0, 300, 0, 10, 1.0, SIZE_MAX));
     }
     CGapSlices slices;
-    ASSERT_TRUE(slices.Build(glyphs, bounds, CGapSlices::COLUMNS, 2.0, 1, 5.0, 1u << 20));
+    ASSERT_TRUE(slices.Build(glyphs, bounds, CGapSlices::COLUMNS, 2.0, 1, 5.0, kMany, kMany));
     EXPECT_FALSE(slices.MayHoldRun(0, 300, 0, 10, -1, SIZE_MAX));
     // Questions that are no boxes are answered "may".
     const double kNaN = std::numeric_limits<double>::quiet_NaN();
