@@ -37,10 +37,7 @@ public:
     template <size_t N>
     void Start(const char (&szName)[N])
     {
-        QEV_ASSERT(!m_writer.m_bHasUnclosedAttr);
-        char* p = m_writer.Room(N + 1);
-        if (m_writer.m_bHasUnclosedElemStart)
-            *p++ = '>';
+        char* p = AfterStartTag(N);
         *p++ = '<';
         p = Copy(p, szName);
         m_writer.Advance(p);
@@ -51,10 +48,7 @@ public:
     template <size_t N>
     void End(const char (&szName)[N])
     {
-        QEV_ASSERT(!m_writer.m_bHasUnclosedAttr);
-        char* p = m_writer.Room(N + 3);
-        if (m_writer.m_bHasUnclosedElemStart)
-            *p++ = '>';
+        char* p = AfterStartTag(N + 2);
         *p++ = '<';
         *p++ = '/';
         p = Copy(p, szName);
@@ -145,6 +139,17 @@ private:
         kMaxInts = 64,
         kShortText = 16,    // the longest text copied without the writer's escaping
     };
+
+    // Room for nMarkup bytes of markup, after the ">" that an open start
+    // tag still owes (written here); returns where the markup goes.
+    char* AfterStartTag(size_t nMarkup)
+    {
+        QEV_ASSERT(!m_writer.m_bHasUnclosedAttr);
+        char* p = m_writer.Room(nMarkup + 1);
+        if (m_writer.m_bHasUnclosedElemStart)
+            *p++ = '>';
+        return p;
+    }
 
     template <size_t N>
     static char* Copy(char* p, const char (&szName)[N])
