@@ -79,12 +79,6 @@ bool RectContains(const QEVRect* inner, const QEVRect* outer)
            inner->bottom > outer->bottom - kContainSlack;
 }
 
-bool RectsDisjoint(const QEVRect* a, const QEVRect* b)
-{
-    return b->left >= a->right || b->right <= a->left ||
-           b->bottom >= a->top || b->top <= a->bottom;
-}
-
 bool RectsOverlapByRatio(const QEVRect* a, const QEVRect* b, double t)
 {
     QEVRect rcInter;

@@ -79,7 +79,10 @@ bool RectContains(const QEVRect* inner, const QEVRect* outer);
 
 // b lies wholly beside, above or below a; rectangles that only touch count
 // as disjoint.
-bool RectsDisjoint(const QEVRect* a, const QEVRect* b);
+inline bool RectsDisjoint(const QEVRect* a, const QEVRect* b)
+{
+    return b->left >= a->right || b->right <= a->left || b->bottom >= a->top || b->top <= a->bottom;
+}
 
 // The intersection of a and b is valid (IsValidRect) and its area divided by
 // the LARGER of the two areas is at least t. A box inside a box four times

@@ -404,7 +404,7 @@ bool CQEVGeometricAnalyzer::AcceptRegion(const QEVRect& box, const QEVRect* cons
 // that lie apart, or only touch, on one axis are settled without it.
 inline bool Meets(const QEVRect& a, const QEVRect& b, QEVRect* pInter)
 {
-    if (a.left >= b.right || a.right <= b.left || a.bottom >= b.top || a.top <= b.bottom)
+    if (RectsDisjoint(&a, &b))
         return false;
     RectIntersection(&a, &b, pInter);
     return IsValidRect(pInter);
