@@ -47,6 +47,16 @@ inline size_t CGapSlices::FirstEdge(double d, bool bAbove) const
     return j;
 }
 
+bool CGapSlices::SlicesReached(double dNear, double dFar, size_t* pFirst, size_t* pLast) const
+{
+    const size_t jNear = FirstEdge(dNear, true), jFar = FirstEdge(dFar, false);
+    if (jNear == m_edges.size() || jFar == 0)
+        return false;   // wholly past the slices
+    *pFirst = jNear > 0 ? jNear - 1 : 0;
+    *pLast = std::min(jFar - 1, m_edges.size() - 2);
+    return *pFirst <= *pLast;
+}
+
 bool CGapSlices::Build(const std::vector<CoverGlyph>& glyphs, const QEVRect& bounds, Axis axis, double dSlice,
                        size_t nWindow, double dLeast, size_t nMaxWindows, size_t nMaxEntries)
 {
@@ -77,10 +87,10 @@ bool CGapSlices::Build(const std::vector<CoverGlyph>& glyphs, const QEVRect& bou
         m_edges.push_back(a0 + static_cast<double>(k) * dSlice);
     m_nWindows = m_edges.size() - m_nWindow;
 
-    // The windows each glyph reaches into strictly: window k spans edges k
-    // to k + nWindow, and it is reached when its first edge lies below the
-    // glyph's far end and its last edge above the near end. Only glyphs
-    // that can be an obstacle at all (left < right, bottom < top) count.
+    // The windows each glyph reaches into strictly: window k spans slices k
+    // to k + nWindow - 1, and it is reached when the glyph reaches one of
+    // them. Only glyphs that can be an obstacle at all (left < right,
+    // bottom < top) count.
     struct Reach {
         uint32_t nFirst, nLast;
         double dLow, dHigh;     // the glyph's extent along
@@ -92,13 +102,11 @@ bool CGapSlices::Build(const std::vector<CoverGlyph>& glyphs, const QEVRect& bou
         const QEVRect& r = glyphs[g].box;
         if (!(r.left < r.right) || !(r.bottom < r.top))
             continue;
-        const double d0 = bColumns ? r.left : r.bottom, d1 = bColumns ? r.right : r.top;
-        const size_t jNear = FirstEdge(d0, true), jFar = FirstEdge(d1, false);
-        if (jNear == m_edges.size() || jFar == 0)
-            continue;   // wholly past the slices
-        const size_t k0 = jNear > m_nWindow ? jNear - m_nWindow : 0, k1 = std::min(jFar - 1, m_nWindows - 1);
-        if (k0 > k1)
+        size_t i0, i1;
+        if (!SlicesReached(bColumns ? r.left : r.bottom, bColumns ? r.right : r.top, &i0, &i1))
             continue;
+        // The windows holding one of those slices.
+        const size_t k0 = i0 + 1 > m_nWindow ? i0 + 1 - m_nWindow : 0, k1 = std::min(i1, m_nWindows - 1);
         nEntries += k1 - k0 + 1;
         if (nEntries > nMaxEntries) {
             m_nWindows = 0;
@@ -158,22 +166,22 @@ size_t CGapSlices::AddCover(double dFrom, double dTo, double dLow, double dHigh,
     if (!m_bBuilt || !(dFrom <= dTo) || !(mark.dLow < mark.dHigh) || !(m_edges[1] - m_edges[0] > 4 * dMargin))
         return 0;
     // The slices the rectangle overlaps across by more than the margin: a
-    // run of them, found near its ends and then checked at both.
+    // run of those it reaches, checked at both ends.
     auto overlaps = [&](size_t i) {
         return std::min(dTo, m_edges[i + 1]) - std::max(dFrom, m_edges[i]) > dMargin;
     };
-    const size_t jNear = FirstEdge(dFrom, true), jFar = FirstEdge(dTo, false);
-    if (jNear == m_edges.size() || jFar == 0)
+    size_t i0, i1;
+    if (!SlicesReached(dFrom, dTo, &i0, &i1))
         return 0;
-    size_t i0 = jNear > 0 ? jNear - 1 : 0, i1 = std::min(jFar - 1, m_edges.size() - 2);
     while (i0 <= i1 && !overlaps(i0))
         ++i0;
     while (i1 > i0 && !overlaps(i1))
         --i1;
     if (i0 > i1 || !overlaps(i1) || i1 - i0 + 1 < m_nWindow)
         return 0;
-    // The windows wholly among those slices.
-    const size_t k1 = std::min(i1 + 1 - m_nWindow, m_nWindows - 1);
+    // The windows wholly among those slices (the last slice is at most
+    // m_edges.size() - 2, so the last window is a window).
+    const size_t k1 = i1 + 1 - m_nWindow;
     for (size_t k = i0; k <= k1; ++k) {
         // Into the window's marks, merged with those it meets.
         std::vector<Run>& marks = m_marks[k];
@@ -210,12 +218,11 @@ bool CGapSlices::MayHoldRun(double dFrom, double dTo, double dLow, double dHigh,
         return true;
     // The whole windows: the first edge at or above dFrom starts the first,
     // the last edge at or below dTo ends the last.
+    // (jAbove is at most the edge count, so k1 is a window.)
     const size_t k0 = FirstEdge(dFrom, false), jAbove = FirstEdge(dTo, true);
     if (jAbove < k0 + m_nWindow + 1)
         return false;
-    const size_t k1 = std::min(jAbove - 1 - m_nWindow, m_nWindows - 1);
-    if (k0 > k1)
-        return false;
+    const size_t k1 = jAbove - 1 - m_nWindow;
     if (k1 - k0 + 1 > nMaxWindows)
         return true;
     for (size_t k = k0; k <= k1; ++k) {

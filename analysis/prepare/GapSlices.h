@@ -93,6 +93,10 @@ private:
     // The first edge above the coordinate (bAbove) or at or above it; the
     // edge count when there is none.
     size_t FirstEdge(double d, bool bAbove) const;
+    // The slices that an extent from dNear to dFar across reaches into
+    // strictly (edge k + 1 above dNear, edge k below dFar): [*pFirst,
+    // *pLast], false when there are none.
+    bool SlicesReached(double dNear, double dFar, size_t* pFirst, size_t* pLast) const;
     // Whether the free run [a, b] (clipped to the question) is long enough
     // and, when asked, not all covered.
     bool Holds(size_t nWindow, double a, double b, double dLeastUncovered) const
